@@ -11,7 +11,7 @@
 #include "rxsub.h"
 
 // ===========================================================================
-// Allocation
+// Allocation and the "C" locale
 // ===========================================================================
 
 namespace {
@@ -223,7 +223,8 @@ static int get_ruletype(const char *left, const char *right) {
   return RULE_STRING;
 }
 
-// 1 when both sides are one byte long, else 2. Kept for its callers to come.
+// 1 when both sides are one byte long, else 2: the char test of get_ruletype
+// on its own. Nothing calls it.
 [[maybe_unused]] static int is_CHR_RULE(const char *left, const char *right) {
   return is_one_byte(left) && is_one_byte(right) ? 1 : 2;
 }
