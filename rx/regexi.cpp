@@ -1,0 +1,35 @@
+// Allocating wrappers around the C library's regcomp, regerror and regfree.
+#include "regexi.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The library's codes run from REG_NOERROR to REG_ERPAREN; its regerror
+// aborts the process for any other value.
+bool known_code(int errcode) { return errcode >= REG_NOERROR && errcode <= REG_ERPAREN; }
+
+}  // namespace
+
+extern "C" int mregcomp(regex_t **out, const char *pattern, int cflags) {
+  regex_t *preg = static_cast<regex_t *>(std::malloc(sizeof(regex_t)));
+  *out = preg;
+  if (preg == nullptr) return REG_ESPACE;
+  return regcomp(preg, pattern, cflags);
+}
+
+extern "C" char *mregerror(int errcode, const regex_t *preg) {
+  char *text = static_cast<char *>(std::malloc(MREGERROR_TEXT_SIZE));
+  if (text == nullptr) return nullptr;
+  if (known_code(errcode))
+    regerror(errcode, preg, text, MREGERROR_TEXT_SIZE);
+  else
+    std::snprintf(text, MREGERROR_TEXT_SIZE, "Unknown regular expression error code %d", errcode);
+  return text;
+}
+
+extern "C" void mregfree(regex_t *preg) {
+  regfree(preg);
+  std::free(preg);
+}
