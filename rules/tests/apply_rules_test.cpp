@@ -1,0 +1,201 @@
+// The rewriting loop: order of the rules, regexp matching, the again
+// re-scan, the trace lines of tried rules and the bounds of the output.
+#include <clocale>
+#include <string>
+
+#include "engine_fixture.h"
+
+using ApplyRules = Engine;
+
+namespace {
+
+// Rewrites key with the merge table straight through apply_rules.
+std::string apply(const std::string &key) {
+  int used = apply_rules(&MergeRules, key.c_str(), ordrules_string_buffer, OUTPUT_BUFFER_SIZE);
+  EXPECT_EQ(used, ordrules_string_buffer_used_bytes);
+  return std::string(ordrules_string_buffer, used);
+}
+
+void add(const char *left, const char *right, int again = 0, int ruletype = 0) {
+  ASSERT_EQ(add_merge_rule(left, right, again, ruletype), 0) << left;
+}
+
+}  // namespace
+
+TEST_F(ApplyRules, EmptySourceAndEmptyTable) {
+  memcpy(ordrules_string_buffer, "old text", 9);
+  ordrules_string_buffer_used_bytes = 8;
+  EXPECT_EQ(apply(""), "");
+  EXPECT_EQ(ordrules_string_buffer[0], '\0');
+  EXPECT_EQ(ordrules_string_buffer_used_bytes, 0);
+  EXPECT_EQ(apply("unchanged \xE4\xFF"), "unchanged \xE4\xFF");
+}
+
+TEST_F(ApplyRules, FirstMatchingRuleWins) {
+  add("a", "1");
+  add("ab", "2");
+  add("a", "3", 0, 1);  // never tried: the char rule always matches first
+  EXPECT_EQ(apply("ab"), "1b");
+}
+
+TEST_F(ApplyRules, StringRuleNeedsItsWholeLeftSide) {
+  add("abc", "X");
+  EXPECT_EQ(apply("ab"), "ab");
+  EXPECT_EQ(apply("abcab"), "Xab");
+}
+
+TEST_F(ApplyRules, CatchAllRulesComeAfterTheBucket) {
+  add("a.", "C");   // catch-all, added first
+  add("ab", "S");   // string rule in the bucket of a
+  EXPECT_EQ(apply("ab ac"), "S C");
+}
+
+TEST_F(ApplyRules, RegexpRules) {
+  struct Case {
+    const char *left, *right;
+    const char *key, *result;
+  };
+  const Case cases[] = {
+      {"a+", "[&]", "aab", "[aa]b"},
+      {"x$", "Y", "xxax", "xxaY"},
+      {"(b)(c)?", "<\\2\\1>", "abcab", "a<cb>a<b>"},
+      // A match found behind the position drops the bytes before it.
+      {"a|b", "B", "xxb", "B"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.left);
+    ordrules_test_reset();
+    add(c.left, c.right, 0, 3);
+    EXPECT_EQ(apply(c.key), c.result);
+  }
+}
+
+TEST_F(ApplyRules, EmptyMatchCountsAsNoMatch) {
+  ordrules_msg_logging = 1;
+  add("x*", "-", 0, 3);
+  add("y?", "+", 1, 3);
+  ordrules_msg_buffer_ptr = 0;
+  EXPECT_EQ(apply("a"), "a");
+  EXPECT_EQ(log_text(),
+            "Mappings: (compare `a' :eregexp `^x*')\n"
+            "Mappings: (compare `a' :eregexp `^y?')\n");
+  ordrules_msg_logging = 0;
+  EXPECT_EQ(apply("axxyb"), "a-+b");
+}
+
+TEST_F(ApplyRules, AgainRescansTheReplacementAndTheRest) {
+  add("a", "b", 1);
+  add("b", "c");
+  EXPECT_EQ(apply("xab"), "xcc");
+  EXPECT_EQ(ordrules_string_buffer_used_bytes, 3);
+}
+
+TEST_F(ApplyRules, AgainAcrossTheSeam) {
+  add("a", "b", 1, 1);  // string rule with again
+  add("bb", "B", 0, 1);
+  EXPECT_EQ(apply("ab"), "B");
+  ordrules_test_reset();
+  add("a(c)", "b\\1", 1, 3);  // regexp rule with again
+  add("bcd", "Y");
+  EXPECT_EQ(apply("zacd"), "zY");
+}
+
+TEST_F(ApplyRules, LongRescanIsNotCorrupted) {
+  add("a", "b", 1);
+  add("b", "c");
+  std::string tail(300, 'b');
+  EXPECT_EQ(apply("xa" + tail + "z"), "xc" + std::string(300, 'c') + "z");
+}
+
+TEST_F(ApplyRules, AgainDepthIsBounded) {
+  // Each rule rewrites a text into itself and is again the first to match.
+  add("a", "a", 1);
+  add("q", "Q");
+  EXPECT_EQ(apply("aqa"), "aQa");
+  ordrules_test_reset();
+  add("a", "aa", 1, 1);
+  std::string out = apply("a");
+  EXPECT_EQ(out, std::string(out.size(), 'a'));
+  EXPECT_LE(out.size(), 2u * (AGAIN_DEPTH_MAX + 1));
+}
+
+TEST_F(ApplyRules, NulReplacementEndsTheText) {
+  add("a", "", 0, 4);
+  EXPECT_EQ(apply("bac"), "b");
+  EXPECT_EQ(ordrules_string_buffer_used_bytes, 1);
+  EXPECT_EQ(merge_key("bac"), "b");
+}
+
+TEST_F(ApplyRules, TraceLinesOfTriedRules) {
+  add("a", "b", 0, 0);    // char
+  add("cd", "x", 0, 0);   // string
+  add("ce", "y", 0, 1);   // string, tried only where cd failed
+  add("d+", "D", 0, 3);   // catch-all regexp, e
+  add("\\.", "P", 0, 2);  // regexp in the bucket of the dot, b
+  ordrules_msg_logging = 1;
+  ordrules_msg_buffer_ptr = 0;
+  EXPECT_EQ(apply("ace.fd"), "byPfD");
+  EXPECT_EQ(log_text(),
+            "Mappings: (compare `ace.fd' :char `a') match!\n"
+            "Mappings: (compare `ce.fd' :string `ce') match!\n"
+            "Mappings: (compare `.fd' :bregexp `^\\.') match!\n"
+            "Mappings: (compare `fd' :eregexp `^d+')\n"
+            "Mappings: (compare `d' :eregexp `^d+') match!\n");
+}
+
+TEST_F(ApplyRules, OutputIsCutToTheBuffer) {
+  struct Case {
+    const char *name;
+    const char *left, *right;
+    int again, ruletype;
+    std::string key, full;  // full: the text the rules would give unbounded
+  };
+  const std::string hundred(100, 'w');
+  const Case cases[] = {
+      {"copied bytes", "q", "Q", 0, 0, std::string(2000, 'k'), std::string(2000, 'k')},
+      {"char rule", "k", "K", 0, 0, std::string(2000, 'k'), std::string(2000, 'K')},
+      {"string rule", "x", hundred.c_str(), 0, 1, std::string(20, 'x'), [&] {
+         std::string s;
+         for (int i = 0; i < 20; ++i) s += hundred;
+         return s;
+       }()},
+      {"expansion", "(ab)", "&\\1&\\1&\\1&\\1&\\1&", 0, 3, [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "ab";
+         return s;
+       }(), [] {
+         std::string s;
+         for (int i = 0; i < 100 * 11; ++i) s += "ab";
+         return s;
+       }()},
+      {"rescan", "a", "bbbb", 1, 1, std::string(1020, 'x') + "ab" + std::string(10, 'b'),
+       std::string(1020, 'x') + std::string(14, 'b')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ordrules_test_reset();
+    add(c.left, c.right, c.again, c.ruletype);
+    std::string expected = c.full.substr(0, OUTPUT_BUFFER_SIZE - 1);
+    EXPECT_EQ(apply(c.key), expected);
+    EXPECT_EQ(ordrules_string_buffer_used_bytes, OUTPUT_BUFFER_SIZE - 1);
+    EXPECT_EQ(merge_key(c.key), expected);
+  }
+}
+
+TEST_F(ApplyRules, CutRescanStillRewritesWhatFits) {
+  add("a", "b", 1);
+  add("b", "c");
+  std::string key = std::string(1020, 'x') + "ab" + std::string(10, 'b');
+  EXPECT_EQ(apply(key), std::string(1020, 'x') + "ccc");
+}
+
+TEST_F(ApplyRules, HighBytesMatchOneByOneUnderAUtf8Locale) {
+  ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  add(".b", "X", 0, 3);
+  add("[\xE4\xF6]+", "<&>", 0, 3);
+  add("\xFC", "ue", 0, 1);
+  std::string ae_b = "\xC3\xA4" "b";  // UTF-8 a-umlaut, then b
+  EXPECT_EQ(apply(ae_b), "\xC3X");
+  EXPECT_EQ(apply("z\xE4\xF6\xE4z\xFC"), "z<\xE4\xF6\xE4>zue");
+  setlocale(LC_ALL, "C");
+}
