@@ -2,7 +2,5 @@
    modules of this project first, then those of the base linking set, whose
    own list the build names in LISP_BASE_MODULES_H. */
 MODULE(rx)
-#ifdef LISP_WITH_ORDRULEI
 MODULE(ordrulei)
-#endif
 #include LISP_BASE_MODULES_H
