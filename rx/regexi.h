@@ -13,7 +13,9 @@ extern "C" {
 enum { MREGERROR_TEXT_SIZE = 80 };
 
 // Allocates a regex_t, stores its address (null when the allocation fails)
-// through `out`, then compiles `pattern` into it. Returns regcomp's code, or
+// through `out`, then compiles `pattern` into it under the "C" locale, so
+// that the pattern and the texts matched against it are taken byte by byte,
+// whatever the process locale. Returns regcomp's code, or
 // REG_ESPACE when there was no memory for the record. The record is stored
 // and belongs to the caller even when the pattern does not compile.
 int mregcomp(regex_t **out, const char *pattern, int cflags);

@@ -1,5 +1,8 @@
 ;; The regular-expression binding of module rx, through rx-ffi.lisp.
 
+(progn (setf custom:*foreign-encoding* charset:iso-8859-1) t)
+t
+
 (multiple-value-bind (code preg) (rx:mregcomp "b(c+)d" rx:+reg-extended+)
   (defparameter *group* preg)
   (list code (typep preg 'ffi:foreign-address)))
@@ -39,6 +42,12 @@ nil
                (rx:match preg "a(b)c" 1))
     (rx:mregfree preg)))
 ((0 ((1 . 5) (2 . 4))) 1)
+
+;; Bytes above 127 are single characters, whatever the process locale.
+(let ((preg (nth-value 1 (rx:mregcomp (tst:bytes 46 91 224 45 255 93 43) rx:+reg-extended+))))
+  (prog1 (multiple-value-list (rx:match preg (tst:bytes 97 200 233 255 98) 1))
+    (rx:mregfree preg)))
+(0 ((1 . 4)))
 
 ;; A pattern that does not compile: the library's code, a record all the
 ;; same, its message, and the record released.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -123,6 +124,31 @@ TEST(MregcompTest, APatternThatDoesNotCompileStillStoresTheRecord) {
   EXPECT_EQ(text, "Unmatched ( or \\(");
   EXPECT_LE(text.size(), 79u);
   // ~Compiled hands the failed record to mregfree, which must accept it.
+}
+
+// Bytes above 127 are single characters even in a UTF-8 process locale,
+// where the library would take them as parts of multibyte characters.
+TEST(MregcompTest, MatchesByteByByteInAUtf8Locale) {
+  std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  const struct {
+    const char *pattern;
+    const char *text;
+    regoff_t so, eo;
+  } cases[] = {
+      {"a.b", "xa\xc8" "b", 1, 4},
+      {"[\xe0-\xff]+", "ab\xe9\xff" "c", 2, 4},
+      {"^\xc8+$", "\xc8\xc8", 0, 2},
+  };
+  for (const auto &c : cases) {
+    Compiled re(c.pattern, REG_EXTENDED);
+    ASSERT_EQ(re.code, 0) << c.pattern;
+    regmatch_t m[1];
+    ASSERT_EQ(regexec(re.preg, c.text, 1, m, 0), 0) << c.pattern;
+    EXPECT_EQ(m[0].rm_so, c.so) << c.pattern;
+    EXPECT_EQ(m[0].rm_eo, c.eo) << c.pattern;
+  }
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(MregcompTest, FailedAllocationStoresNullOverTheOldSlot) {
