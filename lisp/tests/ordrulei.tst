@@ -59,6 +59,17 @@ t
 (3 "ORDRULES: Initializing 3 Sort Tables.
 " 38)
 
+;; Setting the pointer to null makes the engine start a new block.
+(progn (setf ordrules:ordrules-msg-buffer nil)
+       (list (ordrules:initialize 4) (ordrules:msg-log)
+             (typep ordrules:ordrules-msg-buffer 'ffi:foreign-address)))
+(4 "ORDRULES: Removing old Sort-Tables!
+ORDRULES: Initializing 4 Sort Tables.
+" t)
+
+(list (ordrules:initialize 3) ordrules:ordrules-msg-buffer-ptr)
+(3 148)
+
 (progn (ordrules:clear-msg-log)
        (setf ordrules:ordrules-msg-logging 1)
        (list (ordrules:gen-mergekey "q") (ordrules:msg-log)))
