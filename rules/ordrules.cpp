@@ -58,6 +58,29 @@ class CLocaleScope {
   locale_t saved_;
 };
 
+// The "C" locale for the matches of one key: switched to before the first
+// regexec of the key, not at all for a key that needs none, and switched
+// back when the key is done.
+class LazyCLocale {
+ public:
+  LazyCLocale() = default;
+  ~LazyCLocale() {
+    if (saved_) uselocale(saved_);
+  }
+  LazyCLocale(const LazyCLocale &) = delete;
+  LazyCLocale &operator=(const LazyCLocale &) = delete;
+
+  void enter() {
+    if (entered_) return;
+    entered_ = true;
+    if (c_locale()) saved_ = uselocale(c_locale());
+  }
+
+ private:
+  bool entered_ = false;
+  locale_t saved_ = static_cast<locale_t>(0);
+};
+
 }  // namespace
 
 // ===========================================================================
@@ -229,6 +252,32 @@ static int get_ruletype(const char *left, const char *right) {
   return is_one_byte(left) && is_one_byte(right) ? 1 : 2;
 }
 
+// While false, new regexp rules get a first-byte map with every bit set
+// (ordrules_test_first_byte_maps).
+static bool use_first_byte_maps = true;
+
+// Fills the map of the bytes at which a match of the rule's pattern, tried
+// there, may succeed. Read from regcomp's first-byte map, which holds the
+// bytes that can begin a match: it rules out a byte only when it is
+// accurate and the pattern cannot match the empty text. It speaks of where
+// a match begins, and regexec searches the whole rest of the text, so it
+// is used only while every match must begin at the position: that holds
+// for the leading caret of the anchored pattern unless the left side has an
+// alternative at its top level ("^a|b" finds a b further on). A left side
+// with a bar anywhere keeps every bit set.
+static void fill_first_byte_map(Rule *rule, const char *left) {
+  const regex_t *compiled = rule->compiled;
+  bool usable = use_first_byte_maps && compiled->fastmap && compiled->fastmap_accurate &&
+                !compiled->can_be_null && !strchr(left, '|');
+  for (int c = 0; c < 256; ++c) {
+    if (!usable || compiled->fastmap[c]) rule->first_bytes[c / 8] |= 1u << (c % 8);
+  }
+}
+
+static bool may_begin_with(const Rule *rule, unsigned char c) {
+  return rule->first_bytes[c / 8] & (1u << (c % 8));
+}
+
 // The only byte with which a match of a compiled pattern can begin, or -1
 // when it can begin with more than one byte, or be empty. Read from the first
 // byte map that regcomp builds.
@@ -281,6 +330,7 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   rule->compiled = compiled;
   rule->anchored_pattern = anchored;
   rule->right = right_copy;
+  fill_first_byte_map(rule, left);
   // A left side that begins with a backslash goes into the bucket of the
   // escaped byte, provided every match begins with that byte (not so for
   // "\w", "\.?x" or "\.|b"); every other regexp rule is tried everywhere.
@@ -445,12 +495,13 @@ struct Output {
 
 // Whether a regexp rule matches the text at the source position, with the
 // registers filled. An empty match counts as no match, so the scan advances.
-bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers) {
-  int result;
-  {
-    CLocaleScope in_c;
-    result = regexec(rule->compiled, text, MATCH_REGISTERS, registers, 0);
-  }
+// A pattern whose map rules out the byte at the position fails without a
+// call of regexec.
+bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers,
+                    LazyCLocale &in_c) {
+  if (!may_begin_with(rule, static_cast<unsigned char>(*text))) return false;
+  in_c.enter();
+  int result = regexec(rule->compiled, text, MATCH_REGISTERS, registers, 0);
   return result == 0 && registers[0].rm_eo > 0;
 }
 
@@ -461,7 +512,8 @@ void log_compare_head(const char *rest) {
 
 // Tries a regexp rule at src; on a match writes its expansion, moves src
 // behind the match and returns true.
-bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&again_mark) {
+bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&again_mark,
+                       LazyCLocale &in_c) {
   regmatch_t registers[MATCH_REGISTERS];
   if (ordrules_msg_logging) {
     log_compare_head(src);
@@ -471,7 +523,7 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
     logs(rule->anchored_pattern);
     logs("')");
   }
-  bool matched = regexp_matches(rule, src, registers);
+  bool matched = regexp_matches(rule, src, registers, in_c);
   if (ordrules_msg_logging) logs(matched ? " match!\n" : "\n");
   if (!matched) return false;
   if (rule->kind & RULE_AGAIN) again_mark = out.pos;
@@ -483,7 +535,7 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
 // Tries the rules of one bucket at src; returns the rule that matched, or
 // null. CATCH_ALL holds regexp rules only and is read as such.
 const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&src, Output &out,
-                         char *&again_mark) {
+                         char *&again_mark, LazyCLocale &in_c) {
   for (const Rule *rule = bucket.first; rule; rule = rule->next) {
     int kind = catch_all ? RULE_REGEXP : rule->kind & RULE_KIND_MASK;
     if (kind == RULE_CHAR) {
@@ -512,7 +564,7 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
       return rule;
     }
     if (kind == RULE_REGEXP) {
-      if (apply_regexp_rule(rule, src, out, again_mark)) return rule;
+      if (apply_regexp_rule(rule, src, out, again_mark, in_c)) return rule;
     }
   }
   return nullptr;
@@ -525,15 +577,16 @@ int store_used_bytes() {
 }
 
 int rewrite(const RuleTable *table, const char *source, char *destination, size_t room,
-            int depth) {
+            int depth, LazyCLocale &in_c) {
   if (room == 0) return store_used_bytes();
   Output out{destination, destination + room - 1};
   const char *src = source;
   while (*src) {
     char *again_mark = nullptr;
-    const Rule *matched =
-        apply_bucket(table->buckets[static_cast<unsigned char>(*src)], false, src, out, again_mark);
-    if (!matched) matched = apply_bucket(table->buckets[CATCH_ALL], true, src, out, again_mark);
+    const Rule *matched = apply_bucket(table->buckets[static_cast<unsigned char>(*src)], false, src,
+                                       out, again_mark, in_c);
+    if (!matched)
+      matched = apply_bucket(table->buckets[CATCH_ALL], true, src, out, again_mark, in_c);
     if (!matched) {
       out.put(*src);
       ++src;
@@ -552,7 +605,7 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
     memcpy(rescan, again_mark, n);
     rescan[n] = '\0';
     size_t room_at_mark = static_cast<size_t>(out.limit - again_mark) + 1;
-    return rewrite(table, rescan, again_mark, room_at_mark, depth + 1);
+    return rewrite(table, rescan, again_mark, room_at_mark, depth + 1, in_c);
   }
   out.end();
   return store_used_bytes();
@@ -562,7 +615,8 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
 
 extern "C" int apply_rules(RuleTable *table, const char *source, char *destination,
                            unsigned room) {
-  return rewrite(table, source, destination, room, 0);
+  LazyCLocale in_c;
+  return rewrite(table, source, destination, room, 0, in_c);
 }
 
 // ===========================================================================
@@ -629,8 +683,10 @@ extern "C" void ordrules_test_reset(void) {
   memset(ordrules_string_buffer, 0, sizeof ordrules_string_buffer);
   ordrules_string_buffer_used_bytes = 0;
   fail_countdown = 0;
+  use_first_byte_maps = true;
 }
 
 extern "C" int ordrules_test_log_block_size(void) { return ordrules_msg_buffer_len; }
 extern "C" int ordrules_test_log_free_room(void) { return ordrules_msg_buffer_avail; }
 extern "C" void ordrules_test_fail_allocation(int nth) { fail_countdown = nth; }
+extern "C" void ordrules_test_first_byte_maps(int on) { use_first_byte_maps = on != 0; }

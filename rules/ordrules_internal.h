@@ -42,6 +42,10 @@ extern "C" {
 // as written and the scan goes on behind the match.
 #define AGAIN_DEPTH_MAX 32
 
+// Bytes in a map of the bytes at which a regexp rule's match can begin: one
+// bit for each byte value.
+#define FIRST_BYTE_MAP_SIZE (256 / 8)
+
 // One rule. The fields of the three kinds share storage position by position.
 typedef struct Rule {
   unsigned char kind;  // RULE_CHAR, RULE_STRING or RULE_REGEXP, maybe | RULE_AGAIN
@@ -60,6 +64,11 @@ typedef struct Rule {
     unsigned char extended;  // regexp rule: 1 for eregexp or automatic, 0 for bregexp
   };
   struct Rule *next;  // next rule of the same bucket, null for the last
+  // Regexp rule: bit c (byte c / 8, bit c % 8) is set when a match tried at a
+  // position whose byte is c may succeed; a clear bit means regexec surely
+  // fails there. Every bit is set for a pattern that can match the empty
+  // text, or whose match may begin behind the position.
+  unsigned char first_bytes[FIRST_BYTE_MAP_SIZE];
 } Rule;
 
 typedef struct RuleBucket {
@@ -103,6 +112,10 @@ int ordrules_test_log_block_size(void);
 int ordrules_test_log_free_room(void);
 // Makes the nth engine allocation from now fail (1 = the next one); 0 stops it.
 void ordrules_test_fail_allocation(int nth);
+// While off (0), regexp rules added from now on get a first-byte map with
+// every byte set, so that regexec is tried at every position; on (1) at
+// program load and after ordrules_test_reset.
+void ordrules_test_first_byte_maps(int on);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,114 @@
+// Regexp rules are not tried where their pattern cannot begin: the map of
+// possible first bytes of each rule, and proof that passing rules over this
+// way changes neither a key nor a trace line.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+using FirstBytes = Engine;
+
+namespace {
+
+// The bytes whose bit is set in the map of the first catch-all merge rule.
+std::string map_of_first_catch_all_rule() {
+  const Rule *rule = MergeRules.buckets[CATCH_ALL].first;
+  std::string bytes;
+  if (!rule) return "<no rule>";
+  for (int c = 1; c < 256; ++c)
+    if (rule->first_bytes[c / 8] & (1u << (c % 8))) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+std::string all_bytes_but(const std::string &left_out) {
+  std::string bytes;
+  for (int c = 1; c < 256; ++c)
+    if (left_out.find(static_cast<char>(c)) == std::string::npos) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(FirstBytes, MapOfEachPattern) {
+  ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);  // maps are of bytes all the same
+  struct Case {
+    const char *left;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {" +", " "},
+      {"^[ \t]+", "\t "},
+      {"[ \t]+$", "\t "},
+      {"[\xE4\xF6]+", "\xE4\xF6"},
+      {"\xC3\xA4", "\xC3"},
+      {"[^a]", all_bytes_but("a")},
+      {".", all_bytes_but("")},
+      // Every byte stays possible: an empty match, a match behind the position.
+      {"x*", all_bytes_but("")},
+      {"y?z?", all_bytes_but("")},
+      {"$", all_bytes_but("")},
+      {"a|b", all_bytes_but("")},
+      {"(a)|b", all_bytes_but("")},
+      {"(ab|cd)x", all_bytes_but("")},  // any bar keeps every byte, nested or not
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.left);
+    ordrules_test_reset();
+    ASSERT_EQ(add_merge_rule(c.left, "-", 0, 3), 0);
+    EXPECT_EQ(map_of_first_catch_all_rule(), c.expected);
+  }
+  setlocale(LC_ALL, "C");
+}
+
+// Each rule set is applied to every text twice, once with regexec tried at
+// every position and once with the maps; keys and the whole log must agree.
+TEST_F(FirstBytes, PassingOverChangesNoKeyAndNoTraceLine) {
+  struct Rules {
+    const char *name;
+    std::vector<std::vector<const char *>> rules;  // left, right, again ("1"), ruletype
+  };
+  const Rules sets[] = {
+      {"blank compression", {{" +", " ", "", "3"}, {"^[ \t]+", "", "1", "3"}, {"[ \t]+$", "", "1", "3"}}},
+      {"alternation", {{"a|b", "<&>", "", "3"}, {"x|^y", "Y", "", "3"}, {"(c|d)e", "\\1", "", "3"}}},
+      {"empty matches", {{"q*", "Q", "", "3"}, {"z?", "Z", "1", "3"}, {"$", "E", "", "3"}}},
+      {"high bytes", {{"[\xE4\xF6\xFC]+", "[&]", "", "3"}, {"\xC3[\xA4\xB6]", "ae", "1", "3"},
+                      {"\xDF", "ss", "", "1"}}},
+      {"bracket first", {{"[a-c]+d", "#", "", "3"}, {"[^ a-z]", "_", "", "2"}, {"\\.x", ":", "", "3"}}},
+      {"anchors and groups", {{"^the ", "", "1", "3"}, {"(o)\\1", "0", "", "3"}, {"s$", "S", "", "3"},
+                              {"a", "b", "1", "4"}, {"b+", "B", "", "3"}}},
+  };
+  const char *const texts[] = {
+      "",  "a",  "  the  quick brown fox  ", "\tabc d\t", "xyab cde yx", "qqzq", "mood boots",
+      "M\xFC" "ller Stra\xDF" "e", "K\xC3\xA4se \xC3\xB6l", "a.x b.y [c]", "the end s",
+      "\xE4\xF6\xFCzz\xFC",
+  };
+  for (const Rules &set : sets) {
+    SCOPED_TRACE(set.name);
+    std::string logs[2];
+    std::vector<std::string> keys[2];
+    for (int maps = 0; maps < 2; ++maps) {
+      ordrules_test_reset();
+      ordrules_test_first_byte_maps(maps);
+      ordrules_msg_logging = 1;
+      for (const auto &r : set.rules)
+        ASSERT_EQ(add_merge_rule(r[0], r[1], r[2][0] == '1', r[3][0] - '0'), 0) << r[0];
+      for (const char *text : texts) keys[maps].push_back(merge_key(text));
+      logs[maps] = log_text();
+    }
+    EXPECT_EQ(keys[1], keys[0]);
+    EXPECT_EQ(logs[1], logs[0]);
+  }
+}
+
+TEST_F(FirstBytes, PassedOverRuleStillWritesItsTraceLine) {
+  ASSERT_EQ(add_merge_rule(" +", "_", 0, 3), 0);
+  ordrules_msg_logging = 1;
+  ordrules_msg_buffer_ptr = 0;
+  EXPECT_EQ(merge_key("a b"), "a_b");
+  EXPECT_EQ(log_text(),
+            "Mappings: (compare `a b' :eregexp `^ +')\n"
+            "Mappings: (compare ` b' :eregexp `^ +') match!\n"
+            "Mappings: (compare `b' :eregexp `^ +')\n"
+            "Mappings: (merge-mapping `a b') -> `a_b'.\n\n");
+}
