@@ -192,6 +192,9 @@ static void free_table_rules(RuleTable *table) {
     }
     bucket.first = bucket.last = nullptr;
   }
+  memset(table->byte_action, 0, sizeof table->byte_action);
+  memset(table->byte_flip, 0, sizeof table->byte_flip);
+  table->writes_nul = 0;
 }
 
 // Releases the sort tables with every rule in them.
@@ -341,6 +344,29 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   return 0;
 }
 
+// Updates the byte actions of a table for a rule that goes into bucket; first
+// tells whether it is the first rule there. The first rule of a byte's bucket
+// decides the byte when it is a char rule; a later one is never tried.
+static void note_byte_actions(RuleTable *table, const Rule *rule, int bucket, bool first) {
+  if (bucket == CATCH_ALL) {
+    // A byte whose bucket holds a rule is decided by it or tries every rule
+    // already; the others may now meet this rule.
+    for (int c = 0; c < 256; ++c)
+      if (!table->buckets[c].first && may_begin_with(rule, static_cast<unsigned char>(c)))
+        table->byte_action[c] = BYTE_RULES;
+    return;
+  }
+  if ((rule->kind & RULE_KIND_MASK) == RULE_CHAR && rule->replacement == '\0') table->writes_nul = 1;
+  if (!first) return;  // never tried where the first rule is a char rule
+  if (rule->kind == RULE_CHAR) {
+    table->byte_action[bucket] = 0;
+    table->byte_flip[bucket] =
+        static_cast<unsigned char>(bucket ^ static_cast<unsigned char>(rule->replacement));
+  } else {
+    table->byte_action[bucket] = BYTE_RULES;
+  }
+}
+
 static void log_add_line(const RuleTable *table, const Rule *rule, const char *left, int run) {
   logs("Mappings: add (");
   logs(table == &MergeRules ? "merge" : "sort");
@@ -423,6 +449,7 @@ extern "C" int add_rule(RuleTable *table, const char *left, const char *right, i
   if (again) rule->kind |= RULE_AGAIN;
 
   RuleBucket &b = table->buckets[bucket];
+  note_byte_actions(table, rule, bucket, b.first == nullptr);
   if (b.first)
     b.last->next = rule;
   else
@@ -505,6 +532,14 @@ bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers,
   return result == 0 && registers[0].rm_eo > 0;
 }
 
+// Whether text begins with the len bytes of left, which holds no NUL: the
+// comparison stops at the first difference, the text's NUL included.
+bool begins_with(const char *text, const char *left, int len) {
+  for (int i = 0; i < len; ++i)
+    if (text[i] != left[i]) return false;
+  return true;
+}
+
 void log_compare_head(const char *rest) {
   logs("Mappings: (compare `");
   logs(rest);
@@ -551,7 +586,7 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
       return rule;
     }
     if (kind == RULE_STRING) {
-      if (strncmp(src, rule->left, static_cast<size_t>(rule->left_len)) != 0) continue;
+      if (!begins_with(src, rule->left, rule->left_len)) continue;
       if (ordrules_msg_logging) {
         log_compare_head(src);
         logs("' :string `");
@@ -570,18 +605,50 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
   return nullptr;
 }
 
+// Writes the bytes from src on that no rule needs to be tried for (while no
+// trace is written), each as the table's byte_flip gives it, and stops at the
+// first byte of BYTE_RULES or at the NUL.
+void translate_run(const RuleTable *table, const char *&src, Output &out) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
+  char *pos = out.pos;
+  char *const limit = out.limit;
+  unsigned char c;
+  while ((c = *s) != 0 && table->byte_action[c] != BYTE_RULES) {
+    if (pos < limit) *pos++ = static_cast<char>(c ^ table->byte_flip[c]);
+    ++s;
+  }
+  out.pos = pos;
+  src = reinterpret_cast<const char *>(s);
+}
+
 int store_used_bytes() {
   ordrules_string_buffer_used_bytes =
       static_cast<int>(strnlen(ordrules_string_buffer, OUTPUT_BUFFER_SIZE));
   return ordrules_string_buffer_used_bytes;
 }
 
+// The same for an output that ends at end in ordrules_string_buffer, written
+// from the buffer's start by a table that wrote no NUL byte into it: the text
+// then ends at end, and the count needs no scan.
+int store_used_bytes(const RuleTable *table, bool from_buffer_start, const char *end) {
+  if (!from_buffer_start || table->writes_nul) return store_used_bytes();
+  ordrules_string_buffer_used_bytes = static_cast<int>(end - ordrules_string_buffer);
+  return ordrules_string_buffer_used_bytes;
+}
+
+// from_buffer_start: the output of the outermost call began at the start of
+// ordrules_string_buffer.
 int rewrite(const RuleTable *table, const char *source, char *destination, size_t room,
-            int depth, LazyCLocale &in_c) {
+            int depth, LazyCLocale &in_c, bool from_buffer_start) {
   if (room == 0) return store_used_bytes();
   Output out{destination, destination + room - 1};
   const char *src = source;
+  const bool quiet = !ordrules_msg_logging;
   while (*src) {
+    if (quiet) {
+      translate_run(table, src, out);
+      if (!*src) break;
+    }
     char *again_mark = nullptr;
     const Rule *matched = apply_bucket(table->buckets[static_cast<unsigned char>(*src)], false, src,
                                        out, again_mark, in_c);
@@ -605,10 +672,10 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
     memcpy(rescan, again_mark, n);
     rescan[n] = '\0';
     size_t room_at_mark = static_cast<size_t>(out.limit - again_mark) + 1;
-    return rewrite(table, rescan, again_mark, room_at_mark, depth + 1, in_c);
+    return rewrite(table, rescan, again_mark, room_at_mark, depth + 1, in_c, from_buffer_start);
   }
   out.end();
-  return store_used_bytes();
+  return store_used_bytes(table, from_buffer_start, out.pos);
 }
 
 }  // namespace
@@ -616,7 +683,8 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
 extern "C" int apply_rules(RuleTable *table, const char *source, char *destination,
                            unsigned room) {
   LazyCLocale in_c;
-  return rewrite(table, source, destination, room, 0, in_c);
+  return rewrite(table, source, destination, room, 0, in_c,
+                 destination == ordrules_string_buffer && room <= OUTPUT_BUFFER_SIZE);
 }
 
 // ===========================================================================
@@ -626,7 +694,7 @@ extern "C" int apply_rules(RuleTable *table, const char *source, char *destinati
 // A fresh copy of the text in the output buffer, or null when it cannot be
 // allocated.
 static char *copy_output() {
-  return copy_text(ordrules_string_buffer, strnlen(ordrules_string_buffer, OUTPUT_BUFFER_SIZE));
+  return copy_text(ordrules_string_buffer, static_cast<size_t>(ordrules_string_buffer_used_bytes));
 }
 
 extern "C" char *gen_sortkey(const char *key, int run) {
