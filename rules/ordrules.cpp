@@ -255,9 +255,8 @@ static int get_ruletype(const char *left, const char *right) {
   return is_one_byte(left) && is_one_byte(right) ? 1 : 2;
 }
 
-// While false, new regexp rules get a first-byte map with every bit set
-// (ordrules_test_first_byte_maps).
-static bool use_first_byte_maps = true;
+// While false, new regexp rules take no shortcut (ordrules_test_regexp_shortcuts).
+static bool use_shortcuts = true;
 
 // Fills the map of the bytes at which a match of the rule's pattern, tried
 // there, may succeed. Read from regcomp's first-byte map, which holds the
@@ -270,7 +269,7 @@ static bool use_first_byte_maps = true;
 // with a bar anywhere keeps every bit set.
 static void fill_first_byte_map(Rule *rule, const char *left) {
   const regex_t *compiled = rule->compiled;
-  bool usable = use_first_byte_maps && compiled->fastmap && compiled->fastmap_accurate &&
+  bool usable = use_shortcuts && compiled->fastmap && compiled->fastmap_accurate &&
                 !compiled->can_be_null && !strchr(left, '|');
   for (int c = 0; c < 256; ++c) {
     if (!usable || compiled->fastmap[c]) rule->first_bytes[c / 8] |= 1u << (c % 8);
@@ -279,6 +278,49 @@ static void fill_first_byte_map(Rule *rule, const char *left) {
 
 static bool may_begin_with(const Rule *rule, unsigned char c) {
   return rule->first_bytes[c / 8] & (1u << (c % 8));
+}
+
+// Bytes that are special in an extended pattern outside brackets.
+static const char PATTERN_SPECIALS[] = ".[]()*+?{}|^$\\";
+
+static void add_to_map(unsigned char *map, unsigned char c) { map[c / 8] |= 1u << (c % 8); }
+
+// Recognizes a left side that is a plain run of bytes of one set (see
+// BYTE_RUN_NONE) and fills byte_run and run_bytes; anything else is left to
+// regexec. Conservative: what it does not know stays with the library.
+static void recognize_byte_run(Rule *rule, const char *left) {
+  if (!use_shortcuts) return;
+  unsigned char set[FIRST_BYTE_MAP_SIZE] = {};
+  const char *p = left;
+  if (*p == '^') ++p;
+  if (*p == '[') {
+    ++p;
+    if (*p == '^') return;  // negation
+    for (bool first = true; *p != ']' || first; first = false, ++p) {
+      // '[' may open a class, '-' a range; a backslash is taken literally
+      // inside brackets, but that is left to the library too.
+      if (*p == '\0' || *p == '[' || *p == '-' || *p == '\\') return;
+      add_to_map(set, static_cast<unsigned char>(*p));
+    }
+    ++p;
+  } else if (*p == '\\') {
+    if (p[1] == '\0' || !strchr(PATTERN_SPECIALS, p[1])) return;  // \w, \b and the like
+    add_to_map(set, static_cast<unsigned char>(p[1]));
+    p += 2;
+  } else {
+    if (*p == '\0' || strchr(PATTERN_SPECIALS, *p)) return;
+    add_to_map(set, static_cast<unsigned char>(*p));
+    ++p;
+  }
+  if (*p++ != '+') return;
+  unsigned char kind = BYTE_RUN;
+  if (*p == '$') {
+    kind = BYTE_RUN_TO_END;
+    ++p;
+  }
+  if (*p != '\0') return;
+  rule->byte_run = kind;
+  memcpy(rule->run_bytes, set, sizeof set);
 }
 
 // The only byte with which a match of a compiled pattern can begin, or -1
@@ -334,6 +376,11 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   rule->anchored_pattern = anchored;
   rule->right = right_copy;
   fill_first_byte_map(rule, left);
+  recognize_byte_run(rule, left);
+  size_t right_size = strlen(right);
+  rule->literal_template_len = !use_shortcuts || strpbrk(right, "&\\") || right_size > INT_MAX
+                                   ? -1
+                                   : static_cast<int>(right_size);
   // A left side that begins with a backslash goes into the bucket of the
   // escaped byte, provided every match begins with that byte (not so for
   // "\w", "\.?x" or "\.|b"); every other regexp rule is tried everywhere.
@@ -522,11 +569,29 @@ struct Output {
 
 // Whether a regexp rule matches the text at the source position, with the
 // registers filled. An empty match counts as no match, so the scan advances.
+bool in_run_bytes(const Rule *rule, unsigned char c) {
+  return rule->run_bytes[c / 8] & (1u << (c % 8));
+}
+
+// The match of a plain run rule at the start of text, with the registers as
+// regexec fills them: the longest run of bytes of the set (for
+// BYTE_RUN_TO_END only when it reaches the end of the text), and no groups.
+bool byte_run_matches(const Rule *rule, const char *text, regmatch_t *registers) {
+  regoff_t n = 0;
+  while (in_run_bytes(rule, static_cast<unsigned char>(text[n]))) ++n;  // the NUL is in no set
+  if (n == 0 || (rule->byte_run == BYTE_RUN_TO_END && text[n] != '\0')) return false;
+  registers[0].rm_so = 0;
+  registers[0].rm_eo = n;
+  for (int i = 1; i < MATCH_REGISTERS; ++i) registers[i].rm_so = registers[i].rm_eo = -1;
+  return true;
+}
+
 // A pattern whose map rules out the byte at the position fails without a
-// call of regexec.
+// call of regexec, and a plain run is matched without one.
 bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers,
                     LazyCLocale &in_c) {
   if (!may_begin_with(rule, static_cast<unsigned char>(*text))) return false;
+  if (rule->byte_run != BYTE_RUN_NONE) return byte_run_matches(rule, text, registers);
   in_c.enter();
   int result = regexec(rule->compiled, text, MATCH_REGISTERS, registers, 0);
   return result == 0 && registers[0].rm_eo > 0;
@@ -562,7 +627,10 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
   if (ordrules_msg_logging) logs(matched ? " match!\n" : "\n");
   if (!matched) return false;
   if (rule->kind & RULE_AGAIN) again_mark = out.pos;
-  out.put_expansion(rule->right, registers, src);
+  if (rule->literal_template_len >= 0)
+    out.put(rule->right, static_cast<size_t>(rule->literal_template_len));
+  else
+    out.put_expansion(rule->right, registers, src);
   src += registers[0].rm_eo;
   return true;
 }
@@ -606,19 +674,23 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
 }
 
 // Writes the bytes from src on that no rule needs to be tried for (while no
-// trace is written), each as the table's byte_flip gives it, and stops at the
-// first byte of BYTE_RULES or at the NUL.
-void translate_run(const RuleTable *table, const char *&src, Output &out) {
+// trace is written), each as the table's byte_flip gives it, up to the first
+// byte of BYTE_RULES or the NUL, and returns where it stopped.
+// The loop works on locals only, so that its positions stay in registers.
+inline const char *translate_run(const RuleTable *table, const char *src,
+                                 Output &out) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
+  const unsigned char *const action = table->byte_action;
+  const unsigned char *const flip = table->byte_flip;
   char *pos = out.pos;
   char *const limit = out.limit;
   unsigned char c;
-  while ((c = *s) != 0 && table->byte_action[c] != BYTE_RULES) {
-    if (pos < limit) *pos++ = static_cast<char>(c ^ table->byte_flip[c]);
+  while ((c = *s) != 0 && action[c] != BYTE_RULES) {
+    if (pos < limit) *pos++ = static_cast<char>(c ^ flip[c]);
     ++s;
   }
   out.pos = pos;
-  src = reinterpret_cast<const char *>(s);
+  return reinterpret_cast<const char *>(s);
 }
 
 int store_used_bytes() {
@@ -646,7 +718,7 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
   const bool quiet = !ordrules_msg_logging;
   while (*src) {
     if (quiet) {
-      translate_run(table, src, out);
+      src = translate_run(table, src, out);
       if (!*src) break;
     }
     char *again_mark = nullptr;
@@ -751,10 +823,10 @@ extern "C" void ordrules_test_reset(void) {
   memset(ordrules_string_buffer, 0, sizeof ordrules_string_buffer);
   ordrules_string_buffer_used_bytes = 0;
   fail_countdown = 0;
-  use_first_byte_maps = true;
+  use_shortcuts = true;
 }
 
 extern "C" int ordrules_test_log_block_size(void) { return ordrules_msg_buffer_len; }
 extern "C" int ordrules_test_log_free_room(void) { return ordrules_msg_buffer_avail; }
 extern "C" void ordrules_test_fail_allocation(int nth) { fail_countdown = nth; }
-extern "C" void ordrules_test_first_byte_maps(int on) { use_first_byte_maps = on != 0; }
+extern "C" void ordrules_test_regexp_shortcuts(int on) { use_shortcuts = on != 0; }

@@ -69,7 +69,22 @@ typedef struct Rule {
   // fails there. Every bit is set for a pattern that can match the empty
   // text, or whose match may begin behind the position.
   unsigned char first_bytes[FIRST_BYTE_MAP_SIZE];
+  // Regexp rule whose left side is one run of bytes of a set (see
+  // BYTE_RUN_...): the rule matches without regexec, as regexec would.
+  unsigned char byte_run;                      // BYTE_RUN_NONE for any other
+  unsigned char run_bytes[FIRST_BYTE_MAP_SIZE];  // the set, a map like first_bytes
+  // Regexp rule: the length of its template when the template holds neither
+  // "&" nor a backslash and so expands to itself; -1 otherwise.
+  int literal_template_len;
 } Rule;
+
+// Kinds of Rule.byte_run: the left side is not a plain run; it is "X+" or
+// "^X+", or "X+$" or "^X+$", where X is one byte (written as itself or, for
+// a byte special in patterns, behind a backslash) or a bracket expression of
+// single bytes without ranges, classes or negation.
+#define BYTE_RUN_NONE 0
+#define BYTE_RUN 1
+#define BYTE_RUN_TO_END 2
 
 typedef struct RuleBucket {
   Rule *first;  // null while the bucket is empty
@@ -126,10 +141,11 @@ int ordrules_test_log_block_size(void);
 int ordrules_test_log_free_room(void);
 // Makes the nth engine allocation from now fail (1 = the next one); 0 stops it.
 void ordrules_test_fail_allocation(int nth);
-// While off (0), regexp rules added from now on get a first-byte map with
-// every byte set, so that regexec is tried at every position; on (1) at
-// program load and after ordrules_test_reset.
-void ordrules_test_first_byte_maps(int on);
+// While off (0), regexp rules added from now on take no shortcut: a
+// first-byte map with every byte set, no plain byte run and no literal
+// template, so that regexec and the template expander do all the work at
+// every position; on (1) at program load and after ordrules_test_reset.
+void ordrules_test_regexp_shortcuts(int on);
 
 #ifdef __cplusplus
 }

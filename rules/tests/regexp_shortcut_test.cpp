@@ -1,13 +1,15 @@
-// Regexp rules are not tried where their pattern cannot begin: the map of
-// possible first bytes of each rule, and proof that passing rules over this
-// way changes neither a key nor a trace line.
+// Shortcuts of regexp rules: a rule is not tried where its pattern cannot
+// begin, a plain run of bytes of one set is matched without regexec, and a
+// template without "&" or a backslash is written as it stands. Each is
+// checked against the library doing all the work: no key and no trace line
+// may change.
 #include <clocale>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
 
-using FirstBytes = Engine;
+using RegexpShortcuts = Engine;
 
 namespace {
 
@@ -30,7 +32,7 @@ std::string all_bytes_but(const std::string &left_out) {
 
 }  // namespace
 
-TEST_F(FirstBytes, MapOfEachPattern) {
+TEST_F(RegexpShortcuts, MapOfEachPattern) {
   ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);  // maps are of bytes all the same
   struct Case {
     const char *left;
@@ -61,9 +63,9 @@ TEST_F(FirstBytes, MapOfEachPattern) {
   setlocale(LC_ALL, "C");
 }
 
-// Each rule set is applied to every text twice, once with regexec tried at
-// every position and once with the maps; keys and the whole log must agree.
-TEST_F(FirstBytes, PassingOverChangesNoKeyAndNoTraceLine) {
+// Each rule set is applied to every text twice, once without shortcuts and
+// once with them; keys and the whole log must agree.
+TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
   struct Rules {
     const char *name;
     std::vector<std::vector<const char *>> rules;  // left, right, again ("1"), ruletype
@@ -77,11 +79,18 @@ TEST_F(FirstBytes, PassingOverChangesNoKeyAndNoTraceLine) {
       {"bracket first", {{"[a-c]+d", "#", "", "3"}, {"[^ a-z]", "_", "", "2"}, {"\\.x", ":", "", "3"}}},
       {"anchors and groups", {{"^the ", "", "1", "3"}, {"(o)\\1", "0", "", "3"}, {"s$", "S", "", "3"},
                               {"a", "b", "1", "4"}, {"b+", "B", "", "3"}}},
+      {"plain runs", {{"[]x.]+", "<&>", "", "3"}, {"\\.+", "\\0\\1|", "", "3"}, {"\xE4+$", "E", "", "3"},
+                      {"^o+", "0", "1", "3"}, {"\\++", "P", "", "2"}, {"[ \t]+$", "", "1", "3"}}},
+      {"near runs", {{"[a-c]+", "R", "", "3"}, {"[^ ]+$", "N", "", "3"}, {"\\w+", "W", "", "3"},
+                     {"e+x", "X", "", "3"}, {"[[:digit:]]+", "D", "", "3"}, {"u*", "U", "", "3"}}},
   };
+  std::string every_byte;
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
   const char *const texts[] = {
       "",  "a",  "  the  quick brown fox  ", "\tabc d\t", "xyab cde yx", "qqzq", "mood boots",
       "M\xFC" "ller Stra\xDF" "e", "K\xC3\xA4se \xC3\xB6l", "a.x b.y [c]", "the end s",
-      "\xE4\xF6\xFCzz\xFC",
+      "\xE4\xF6\xFCzz\xFC", "x]..x z ...", "+++a++ oo", "ab\xE4\xE4", "\xE4\xE4 ", "12 ab3 \t",
+      every_byte.c_str(), (every_byte + every_byte).c_str(),
   };
   for (const Rules &set : sets) {
     SCOPED_TRACE(set.name);
@@ -89,7 +98,7 @@ TEST_F(FirstBytes, PassingOverChangesNoKeyAndNoTraceLine) {
     std::vector<std::string> keys[2];
     for (int maps = 0; maps < 2; ++maps) {
       ordrules_test_reset();
-      ordrules_test_first_byte_maps(maps);
+      ordrules_test_regexp_shortcuts(maps);
       ordrules_msg_logging = 1;
       for (const auto &r : set.rules)
         ASSERT_EQ(add_merge_rule(r[0], r[1], r[2][0] == '1', r[3][0] - '0'), 0) << r[0];
@@ -101,7 +110,31 @@ TEST_F(FirstBytes, PassingOverChangesNoKeyAndNoTraceLine) {
   }
 }
 
-TEST_F(FirstBytes, PassedOverRuleStillWritesItsTraceLine) {
+TEST_F(RegexpShortcuts, PlainRunsAreRecognized) {
+  struct Case {
+    const char *left;
+    int byte_run;
+  };
+  const Case cases[] = {
+      {" +", BYTE_RUN},        {"^[ \t]+", BYTE_RUN},       {"[ \t]+$", BYTE_RUN_TO_END},
+      {"\\.+", BYTE_RUN},      {"[]x]+", BYTE_RUN},          {"\xE4+$", BYTE_RUN_TO_END},
+      {"a+b", BYTE_RUN_NONE},  {"[a-c]+", BYTE_RUN_NONE},    {"[^a]+", BYTE_RUN_NONE},
+      {"\\w+", BYTE_RUN_NONE}, {"a*", BYTE_RUN_NONE},        {"[[:alpha:]]+", BYTE_RUN_NONE},
+      {"a+$$", BYTE_RUN_NONE}, {"(a)+", BYTE_RUN_NONE},      {"a++", BYTE_RUN_NONE},
+      {"[\\]+", BYTE_RUN_NONE}, {"a|b+", BYTE_RUN_NONE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.left);
+    ordrules_test_reset();
+    ASSERT_EQ(add_merge_rule(c.left, "-", 0, 3), 0);
+    const Rule *rule = MergeRules.buckets[CATCH_ALL].first;
+    if (!rule) rule = MergeRules.buckets[static_cast<unsigned char>(c.left[1])].first;  // "\\." rules
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->byte_run, c.byte_run);
+  }
+}
+
+TEST_F(RegexpShortcuts, PassedOverRuleStillWritesItsTraceLine) {
   ASSERT_EQ(add_merge_rule(" +", "_", 0, 3), 0);
   ordrules_msg_logging = 1;
   ordrules_msg_buffer_ptr = 0;
