@@ -15,29 +15,42 @@ const char *const STEMS[] = {
     "the", "of", "and", "und", "der", "die", "das", "von", "zu",
 };
 
-// Accented letters: the Latin-1 byte and the UTF-8 bytes of each.
-struct Accent {
-  const char *latin1, *utf8;
+// Words with accented letters, written in Latin-1; a UTF-8 key gets them
+// converted.
+const char *const ACCENTED[] = {
+    "M\xFCller", "Stra\xDF" "e", "K\xE4se", "\xC4pfel", "\xD6l", "\xFC" "ber", "Gr\xF6\xDF" "e",
+    "caf\xE9", "\xE9l\xE8ve", "Z\xFCrich", "K\xF6ln", "Fran\xE7ois", "g\xE4rtner", "H\xF6he",
+    "\xE0 la carte", "Bl\xFCte", "M\xE4rz", "fa\xE7" "ade", "\xDC" "bung", "Ma\xDF" "e",
 };
-const Accent ACCENTS[] = {
-    {"\xE4", "\xC3\xA4"}, {"\xF6", "\xC3\xB6"}, {"\xFC", "\xC3\xBC"}, {"\xDF", "\xC3\x9F"},
-    {"\xE9", "\xC3\xA9"}, {"\xE8", "\xC3\xA8"}, {"\xE0", "\xC3\xA0"}, {"\xE7", "\xC3\xA7"},
-    {"\xC4", "\xC3\x84"}, {"\xD6", "\xC3\x96"}, {"\xDC", "\xC3\x9C"},
-};
+
+std::string to_utf8(const std::string &latin1) {
+  std::string out;
+  for (char ch : latin1) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 template <typename T, size_t N>
 constexpr unsigned count_of(const T (&)[N]) {
   return static_cast<unsigned>(N);
 }
 
-// A word: a stem, sometimes with an accented letter put in or appended.
+// A word: a stem, or in a key with accents now and then an accented word;
+// sometimes capitalized.
 std::string make_word(Random &rng, Encoding encoding) {
-  std::string word = STEMS[rng.below(count_of(STEMS))];
-  if (encoding != Encoding::Ascii && rng.below(2) == 0) {
-    const Accent &a = ACCENTS[rng.below(count_of(ACCENTS))];
-    std::string letter = encoding == Encoding::Latin1 ? a.latin1 : a.utf8;
-    size_t at = 1 + rng.below(static_cast<unsigned>(word.size()));
-    word.insert(at, letter);
+  std::string word;
+  if (encoding != Encoding::Ascii && rng.below(3) == 0) {
+    word = ACCENTED[rng.below(count_of(ACCENTED))];
+    if (encoding == Encoding::Utf8) word = to_utf8(word);
+  } else {
+    word = STEMS[rng.below(count_of(STEMS))];
   }
   if (rng.below(4) == 0 && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
   return word;
