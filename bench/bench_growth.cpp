@@ -1,7 +1,7 @@
 // Growth of gen_sortkey with the key length (10 to 160 bytes) and with the
 // number of rules in buckets that the keys never reach (10, 100, 1000).
 // Every iteration runs over 1000 keys of one length; per_byte is the time
-// of one key byte.
+// of one key byte, per_key the time of one key.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,7 +16,8 @@ namespace {
 
 const size_t KEYS_PER_LENGTH = 1000;
 const int RULE_COUNTS[] = {10, 100, 1000};
-const int KEY_LENGTHS[] = {10, 20, 40, 80, 160};
+// Length 0 measures what a key costs apart from its bytes.
+const int KEY_LENGTHS[] = {0, 10, 20, 40, 80, 160};
 
 const bench::KeyBlock &keys_of_length(size_t len) {
   static std::map<size_t, bench::KeyBlock> blocks;
@@ -60,9 +61,13 @@ void BM_growth(benchmark::State &state) {
       free(sort_key);
     }
   }
-  state.counters["per_byte"] = benchmark::Counter(
-      static_cast<double>(block.total_bytes),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Every run needs the same counters; the empty key has no bytes to count.
+  state.counters["per_byte"] =
+      block.total_bytes > 0
+          ? benchmark::Counter(static_cast<double>(block.total_bytes),
+                               benchmark::Counter::kIsIterationInvariantRate |
+                                   benchmark::Counter::kInvert)
+          : benchmark::Counter(0);
   state.counters["per_key"] = benchmark::Counter(
       static_cast<double>(block.keys.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
