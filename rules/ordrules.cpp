@@ -722,10 +722,12 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
       if (!*src) break;
     }
     char *again_mark = nullptr;
-    const Rule *matched = apply_bucket(table->buckets[static_cast<unsigned char>(*src)], false, src,
-                                       out, again_mark, in_c);
-    if (!matched)
-      matched = apply_bucket(table->buckets[CATCH_ALL], true, src, out, again_mark, in_c);
+    const RuleBucket &bucket = table->buckets[static_cast<unsigned char>(*src)];
+    const RuleBucket &catch_all = table->buckets[CATCH_ALL];
+    const Rule *matched =
+        bucket.first ? apply_bucket(bucket, false, src, out, again_mark, in_c) : nullptr;
+    if (!matched && catch_all.first)
+      matched = apply_bucket(catch_all, true, src, out, again_mark, in_c);
     if (!matched) {
       out.put(*src);
       ++src;
