@@ -192,8 +192,7 @@ static void free_table_rules(RuleTable *table) {
     }
     bucket.first = bucket.last = nullptr;
   }
-  memset(table->byte_action, 0, sizeof table->byte_action);
-  memset(table->byte_flip, 0, sizeof table->byte_flip);
+  memset(table->byte_code, 0, sizeof table->byte_code);
   table->writes_nul = 0;
 }
 
@@ -400,17 +399,16 @@ static void note_byte_actions(RuleTable *table, const Rule *rule, int bucket, bo
     // already; the others may now meet this rule.
     for (int c = 0; c < 256; ++c)
       if (!table->buckets[c].first && may_begin_with(rule, static_cast<unsigned char>(c)))
-        table->byte_action[c] = BYTE_RULES;
+        table->byte_code[c] = BYTE_RULES;
     return;
   }
   if ((rule->kind & RULE_KIND_MASK) == RULE_CHAR && rule->replacement == '\0') table->writes_nul = 1;
   if (!first) return;  // never tried where the first rule is a char rule
   if (rule->kind == RULE_CHAR) {
-    table->byte_action[bucket] = 0;
-    table->byte_flip[bucket] =
-        static_cast<unsigned char>(bucket ^ static_cast<unsigned char>(rule->replacement));
+    table->byte_code[bucket] =
+        static_cast<unsigned short>(bucket ^ static_cast<unsigned char>(rule->replacement));
   } else {
-    table->byte_action[bucket] = BYTE_RULES;
+    table->byte_code[bucket] = BYTE_RULES;
   }
 }
 
@@ -674,19 +672,19 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
 }
 
 // Writes the bytes from src on that no rule needs to be tried for (while no
-// trace is written), each as the table's byte_flip gives it, up to the first
+// trace is written), each as the table's byte_code gives it, up to the first
 // byte of BYTE_RULES or the NUL, and returns where it stopped.
 // The loop works on locals only, so that its positions stay in registers.
 inline const char *translate_run(const RuleTable *table, const char *src,
                                  Output &out) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
-  const unsigned char *const action = table->byte_action;
-  const unsigned char *const flip = table->byte_flip;
+  const unsigned short *const code = table->byte_code;
   char *pos = out.pos;
   char *const limit = out.limit;
   unsigned char c;
-  while ((c = *s) != 0 && action[c] != BYTE_RULES) {
-    if (pos < limit) *pos++ = static_cast<char>(c ^ flip[c]);
+  unsigned e;
+  while ((c = *s) != 0 && !((e = code[c]) & BYTE_RULES)) {
+    if (pos < limit) *pos++ = static_cast<char>(c ^ e);
     ++s;
   }
   out.pos = pos;

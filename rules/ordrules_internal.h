@@ -94,20 +94,19 @@ typedef struct RuleBucket {
 typedef struct RuleTable {
   RuleBucket buckets[RULE_BUCKETS];
   // What the rewriting does at a byte c while no trace is written, kept up
-  // to date as rules are added. Zero: c is written as c ^ byte_flip[c],
-  // without a look at the rules; that is c itself where no rule can apply,
-  // and the replacement where the first rule of c's bucket is a char rule
-  // without the again option (it always matches first). BYTE_RULES: the
-  // rules of the bucket and of CATCH_ALL are tried. A table filled with
-  // zero bytes holds no rule and copies every byte.
-  unsigned char byte_action[256];
-  unsigned char byte_flip[256];
+  // to date as rules are added. Without BYTE_RULES, c is written as c ^ the
+  // low eight bits, without a look at the rules: that is c itself where no
+  // rule can apply, and the replacement where the first rule of c's bucket
+  // is a char rule without the again option (it always matches first). With
+  // BYTE_RULES the rules of the bucket and of CATCH_ALL are tried. A table
+  // filled with zero bytes holds no rule and copies every byte.
+  unsigned short byte_code[256];
   // Non-zero once a char rule with the NUL byte as its replacement is in the
   // table; without one the output holds no NUL before its end.
   unsigned char writes_nul;
 } RuleTable;
 
-#define BYTE_RULES 1
+#define BYTE_RULES 0x100
 
 // The sort tables (element run for sort pass run; null before the first
 // initialization) and the merge table.
