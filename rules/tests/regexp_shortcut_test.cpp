@@ -83,6 +83,12 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
                       {"^o+", "0", "1", "3"}, {"\\++", "P", "", "2"}, {"[ \t]+$", "", "1", "3"}}},
       {"near runs", {{"[a-c]+", "R", "", "3"}, {"[^ ]+$", "N", "", "3"}, {"\\w+", "W", "", "3"},
                      {"e+x", "X", "", "3"}, {"[[:digit:]]+", "D", "", "3"}, {"u*", "U", "", "3"}}},
+
+      // Bytes decided by a char rule are translated without the rules while
+      // the trace is off.
+      {"char rules", {{"x.", "X", "", "3"}, {"x", "y", "", "4"}, {"a", "b", "", "4"}, {"ab", "Z", "", "1"},
+                      {"c", "d", "1", "4"}, {"d", "e", "", "4"}, {"qq", "Q", "", "1"}, {"q", "", "", "4"}, {"\xE4", "ae", "", "1"},
+                      {"[ ]+", "_", "", "3"}}},
   };
   std::string every_byte;
   for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
@@ -90,23 +96,28 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
       "",  "a",  "  the  quick brown fox  ", "\tabc d\t", "xyab cde yx", "qqzq", "mood boots",
       "M\xFC" "ller Stra\xDF" "e", "K\xC3\xA4se \xC3\xB6l", "a.x b.y [c]", "the end s",
       "\xE4\xF6\xFCzz\xFC", "x]..x z ...", "+++a++ oo", "ab\xE4\xE4", "\xE4\xE4 ", "12 ab3 \t",
-      every_byte.c_str(), (every_byte + every_byte).c_str(),
+      every_byte.c_str(), (every_byte + every_byte).c_str(), "xa xb abcq cd  x", "qx ab", "x",
   };
+  // Runs: 0 without shortcuts, trace on; 1 with shortcuts, trace on; 2 with
+  // shortcuts, trace off (the quiet loop).
   for (const Rules &set : sets) {
     SCOPED_TRACE(set.name);
-    std::string logs[2];
-    std::vector<std::string> keys[2];
-    for (int maps = 0; maps < 2; ++maps) {
+    std::string logs[3];
+    std::vector<std::string> keys[3];
+    for (int run = 0; run < 3; ++run) {
       ordrules_test_reset();
-      ordrules_test_regexp_shortcuts(maps);
-      ordrules_msg_logging = 1;
+      ordrules_test_regexp_shortcuts(run > 0);
+      ordrules_msg_logging = run < 2;
       for (const auto &r : set.rules)
         ASSERT_EQ(add_merge_rule(r[0], r[1], r[2][0] == '1', r[3][0] - '0'), 0) << r[0];
-      for (const char *text : texts) keys[maps].push_back(merge_key(text));
-      logs[maps] = log_text();
+      ordrules_msg_logging = run < 2;
+      for (const char *text : texts) keys[run].push_back(merge_key(text));
+      logs[run] = log_text();
     }
     EXPECT_EQ(keys[1], keys[0]);
     EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(keys[2], keys[0]);
+    EXPECT_EQ(logs[2], "");
   }
 }
 
