@@ -1,8 +1,9 @@
 // Shortcuts of regexp rules: a rule is not tried where its pattern cannot
 // begin, a plain run of bytes of one set is matched without regexec, and a
-// template without "&" or a backslash is written as it stands. Each is
-// checked against the library doing all the work: no key and no trace line
-// may change.
+// template without "&" or a backslash is written as it stands, and while the
+// trace is off the bytes that no rule needs to be tried for are copied or
+// translated in a loop of their own. Each is checked against the library
+// and the full loop doing all the work: no key and no trace line may change.
 #include <clocale>
 #include <string>
 #include <vector>
