@@ -93,11 +93,12 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
   };
   std::string every_byte;
   for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+  const std::string every_byte_twice = every_byte + every_byte;
   const char *const texts[] = {
       "",  "a",  "  the  quick brown fox  ", "\tabc d\t", "xyab cde yx", "qqzq", "mood boots",
       "M\xFC" "ller Stra\xDF" "e", "K\xC3\xA4se \xC3\xB6l", "a.x b.y [c]", "the end s",
       "\xE4\xF6\xFCzz\xFC", "x]..x z ...", "+++a++ oo", "ab\xE4\xE4", "\xE4\xE4 ", "12 ab3 \t",
-      every_byte.c_str(), (every_byte + every_byte).c_str(), "xa xb abcq cd  x", "qx ab", "x",
+      every_byte.c_str(), every_byte_twice.c_str(), "xa xb abcq cd  x", "qx ab", "x",
   };
   // Runs: 0 without shortcuts, trace on; 1 with shortcuts, trace on; 2 with
   // shortcuts, trace off (the quiet loop).
