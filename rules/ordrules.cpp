@@ -390,10 +390,10 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   return 0;
 }
 
-// Updates the byte actions of a table for a rule that goes into bucket; first
+// Updates the byte codes of a table for a rule that goes into bucket; first
 // tells whether it is the first rule there. The first rule of a byte's bucket
 // decides the byte when it is a char rule; a later one is never tried.
-static void note_byte_actions(RuleTable *table, const Rule *rule, int bucket, bool first) {
+static void note_byte_codes(RuleTable *table, const Rule *rule, int bucket, bool first) {
   if (bucket == CATCH_ALL) {
     // A byte whose bucket holds a rule is decided by it or tries every rule
     // already; the others may now meet this rule.
@@ -494,7 +494,7 @@ extern "C" int add_rule(RuleTable *table, const char *left, const char *right, i
   if (again) rule->kind |= RULE_AGAIN;
 
   RuleBucket &b = table->buckets[bucket];
-  note_byte_actions(table, rule, bucket, b.first == nullptr);
+  note_byte_codes(table, rule, bucket, b.first == nullptr);
   if (b.first)
     b.last->next = rule;
   else
@@ -565,8 +565,6 @@ struct Output {
   void end() { *pos = '\0'; }
 };
 
-// Whether a regexp rule matches the text at the source position, with the
-// registers filled. An empty match counts as no match, so the scan advances.
 bool in_run_bytes(const Rule *rule, unsigned char c) {
   return rule->run_bytes[c / 8] & (1u << (c % 8));
 }
@@ -584,6 +582,8 @@ bool byte_run_matches(const Rule *rule, const char *text, regmatch_t *registers)
   return true;
 }
 
+// Whether a regexp rule matches the text at the source position, with the
+// registers filled. An empty match counts as no match, so the scan advances.
 // A pattern whose map rules out the byte at the position fails without a
 // call of regexec, and a plain run is matched without one.
 bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers,
@@ -675,8 +675,7 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
 // trace is written), each as the table's byte_code gives it, up to the first
 // byte of BYTE_RULES or the NUL, and returns where it stopped.
 // The loop works on locals only, so that its positions stay in registers.
-inline const char *translate_run(const RuleTable *table, const char *src,
-                                 Output &out) {
+inline const char *translate_run(const RuleTable *table, const char *src, Output &out) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
   const unsigned short *const code = table->byte_code;
   char *pos = out.pos;
