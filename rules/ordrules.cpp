@@ -571,14 +571,17 @@ bool in_run_bytes(const Rule *rule, unsigned char c) {
 
 // The match of a plain run rule at the start of text, with the registers as
 // regexec fills them: the longest run of bytes of the set (for
-// BYTE_RUN_TO_END only when it reaches the end of the text), and no groups.
+// BYTE_RUN_TO_END only when it reaches the end of the text), and no groups
+// (registers 1 to 9 unset; not written for a literal template, which reads
+// none of them).
 bool byte_run_matches(const Rule *rule, const char *text, regmatch_t *registers) {
   regoff_t n = 0;
   while (in_run_bytes(rule, static_cast<unsigned char>(text[n]))) ++n;  // the NUL is in no set
   if (n == 0 || (rule->byte_run == BYTE_RUN_TO_END && text[n] != '\0')) return false;
   registers[0].rm_so = 0;
   registers[0].rm_eo = n;
-  for (int i = 1; i < MATCH_REGISTERS; ++i) registers[i].rm_so = registers[i].rm_eo = -1;
+  if (rule->literal_template_len < 0)  // only a template reads the groups
+    for (int i = 1; i < MATCH_REGISTERS; ++i) registers[i].rm_so = registers[i].rm_eo = -1;
   return true;
 }
 
