@@ -58,6 +58,29 @@ class CLocaleScope {
   locale_t saved_;
 };
 
+// The "C" locale for the matches of one key: switched to before the first
+// regexec of the key, not at all for a key that needs none, and switched
+// back when the key is done.
+class LazyCLocale {
+ public:
+  LazyCLocale() = default;
+  ~LazyCLocale() {
+    if (saved_) uselocale(saved_);
+  }
+  LazyCLocale(const LazyCLocale &) = delete;
+  LazyCLocale &operator=(const LazyCLocale &) = delete;
+
+  void enter() {
+    if (entered_) return;
+    entered_ = true;
+    if (c_locale()) saved_ = uselocale(c_locale());
+  }
+
+ private:
+  bool entered_ = false;
+  locale_t saved_ = static_cast<locale_t>(0);
+};
+
 }  // namespace
 
 // ===========================================================================
@@ -169,6 +192,8 @@ static void free_table_rules(RuleTable *table) {
     }
     bucket.first = bucket.last = nullptr;
   }
+  memset(table->byte_code, 0, sizeof table->byte_code);
+  table->writes_nul = 0;
 }
 
 // Releases the sort tables with every rule in them.
@@ -229,6 +254,74 @@ static int get_ruletype(const char *left, const char *right) {
   return is_one_byte(left) && is_one_byte(right) ? 1 : 2;
 }
 
+// While false, new regexp rules take no shortcut (ordrules_test_regexp_shortcuts).
+static bool use_shortcuts = true;
+
+// Fills the map of the bytes at which a match of the rule's pattern, tried
+// there, may succeed. Read from regcomp's first-byte map, which holds the
+// bytes that can begin a match: it rules out a byte only when it is
+// accurate and the pattern cannot match the empty text. It speaks of where
+// a match begins, and regexec searches the whole rest of the text, so it
+// is used only while every match must begin at the position: that holds
+// for the leading caret of the anchored pattern unless the left side has an
+// alternative at its top level ("^a|b" finds a b further on). A left side
+// with a bar anywhere keeps every bit set.
+static void fill_first_byte_map(Rule *rule, const char *left) {
+  const regex_t *compiled = rule->compiled;
+  bool usable = use_shortcuts && compiled->fastmap && compiled->fastmap_accurate &&
+                !compiled->can_be_null && !strchr(left, '|');
+  for (int c = 0; c < 256; ++c) {
+    if (!usable || compiled->fastmap[c]) rule->first_bytes[c / 8] |= 1u << (c % 8);
+  }
+}
+
+static bool may_begin_with(const Rule *rule, unsigned char c) {
+  return rule->first_bytes[c / 8] & (1u << (c % 8));
+}
+
+// Bytes that are special in an extended pattern outside brackets.
+static const char PATTERN_SPECIALS[] = ".[]()*+?{}|^$\\";
+
+static void add_to_map(unsigned char *map, unsigned char c) { map[c / 8] |= 1u << (c % 8); }
+
+// Recognizes a left side that is a plain run of bytes of one set (see
+// BYTE_RUN_NONE) and fills byte_run and run_bytes; anything else is left to
+// regexec. Conservative: what it does not know stays with the library.
+static void recognize_byte_run(Rule *rule, const char *left) {
+  if (!use_shortcuts) return;
+  unsigned char set[FIRST_BYTE_MAP_SIZE] = {};
+  const char *p = left;
+  if (*p == '^') ++p;
+  if (*p == '[') {
+    ++p;
+    if (*p == '^') return;  // negation
+    for (bool first = true; *p != ']' || first; first = false, ++p) {
+      // '[' may open a class, '-' a range; a backslash is taken literally
+      // inside brackets, but that is left to the library too.
+      if (*p == '\0' || *p == '[' || *p == '-' || *p == '\\') return;
+      add_to_map(set, static_cast<unsigned char>(*p));
+    }
+    ++p;
+  } else if (*p == '\\') {
+    if (p[1] == '\0' || !strchr(PATTERN_SPECIALS, p[1])) return;  // \w, \b and the like
+    add_to_map(set, static_cast<unsigned char>(p[1]));
+    p += 2;
+  } else {
+    if (*p == '\0' || strchr(PATTERN_SPECIALS, *p)) return;
+    add_to_map(set, static_cast<unsigned char>(*p));
+    ++p;
+  }
+  if (*p++ != '+') return;
+  unsigned char kind = BYTE_RUN;
+  if (*p == '$') {
+    kind = BYTE_RUN_TO_END;
+    ++p;
+  }
+  if (*p != '\0') return;
+  rule->byte_run = kind;
+  memcpy(rule->run_bytes, set, sizeof set);
+}
+
 // The only byte with which a match of a compiled pattern can begin, or -1
 // when it can begin with more than one byte, or be empty. Read from the first
 // byte map that regcomp builds.
@@ -281,6 +374,12 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   rule->compiled = compiled;
   rule->anchored_pattern = anchored;
   rule->right = right_copy;
+  fill_first_byte_map(rule, left);
+  recognize_byte_run(rule, left);
+  size_t right_size = strlen(right);
+  rule->literal_template_len = !use_shortcuts || strpbrk(right, "&\\") || right_size > INT_MAX
+                                   ? -1
+                                   : static_cast<int>(right_size);
   // A left side that begins with a backslash goes into the bucket of the
   // escaped byte, provided every match begins with that byte (not so for
   // "\w", "\.?x" or "\.|b"); every other regexp rule is tried everywhere.
@@ -289,6 +388,28 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
       only_first_byte(compiled) == static_cast<unsigned char>(left[1]))
     *bucket = static_cast<unsigned char>(left[1]);
   return 0;
+}
+
+// Updates the byte codes of a table for a rule that goes into bucket; first
+// tells whether it is the first rule there. The first rule of a byte's bucket
+// decides the byte when it is a char rule; a later one is never tried.
+static void note_byte_codes(RuleTable *table, const Rule *rule, int bucket, bool first) {
+  if (bucket == CATCH_ALL) {
+    // A byte whose bucket holds a rule is decided by it or tries every rule
+    // already; the others may now meet this rule.
+    for (int c = 0; c < 256; ++c)
+      if (!table->buckets[c].first && may_begin_with(rule, static_cast<unsigned char>(c)))
+        table->byte_code[c] = BYTE_RULES;
+    return;
+  }
+  if ((rule->kind & RULE_KIND_MASK) == RULE_CHAR && rule->replacement == '\0') table->writes_nul = 1;
+  if (!first) return;  // never tried where the first rule is a char rule
+  if (rule->kind == RULE_CHAR) {
+    table->byte_code[bucket] =
+        static_cast<unsigned short>(bucket ^ static_cast<unsigned char>(rule->replacement));
+  } else {
+    table->byte_code[bucket] = BYTE_RULES;
+  }
 }
 
 static void log_add_line(const RuleTable *table, const Rule *rule, const char *left, int run) {
@@ -373,6 +494,7 @@ extern "C" int add_rule(RuleTable *table, const char *left, const char *right, i
   if (again) rule->kind |= RULE_AGAIN;
 
   RuleBucket &b = table->buckets[bucket];
+  note_byte_codes(table, rule, bucket, b.first == nullptr);
   if (b.first)
     b.last->next = rule;
   else
@@ -443,15 +565,45 @@ struct Output {
   void end() { *pos = '\0'; }
 };
 
+bool in_run_bytes(const Rule *rule, unsigned char c) {
+  return rule->run_bytes[c / 8] & (1u << (c % 8));
+}
+
+// The match of a plain run rule at the start of text, with the registers as
+// regexec fills them: the longest run of bytes of the set (for
+// BYTE_RUN_TO_END only when it reaches the end of the text), and no groups
+// (registers 1 to 9 unset; not written for a literal template, which reads
+// none of them).
+bool byte_run_matches(const Rule *rule, const char *text, regmatch_t *registers) {
+  regoff_t n = 0;
+  while (in_run_bytes(rule, static_cast<unsigned char>(text[n]))) ++n;  // the NUL is in no set
+  if (n == 0 || (rule->byte_run == BYTE_RUN_TO_END && text[n] != '\0')) return false;
+  registers[0].rm_so = 0;
+  registers[0].rm_eo = n;
+  if (rule->literal_template_len < 0)  // only a template reads the groups
+    for (int i = 1; i < MATCH_REGISTERS; ++i) registers[i].rm_so = registers[i].rm_eo = -1;
+  return true;
+}
+
 // Whether a regexp rule matches the text at the source position, with the
 // registers filled. An empty match counts as no match, so the scan advances.
-bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers) {
-  int result;
-  {
-    CLocaleScope in_c;
-    result = regexec(rule->compiled, text, MATCH_REGISTERS, registers, 0);
-  }
+// A pattern whose map rules out the byte at the position fails without a
+// call of regexec, and a plain run is matched without one.
+bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers,
+                    LazyCLocale &in_c) {
+  if (!may_begin_with(rule, static_cast<unsigned char>(*text))) return false;
+  if (rule->byte_run != BYTE_RUN_NONE) return byte_run_matches(rule, text, registers);
+  in_c.enter();
+  int result = regexec(rule->compiled, text, MATCH_REGISTERS, registers, 0);
   return result == 0 && registers[0].rm_eo > 0;
+}
+
+// Whether text begins with the len bytes of left, which holds no NUL: the
+// comparison stops at the first difference, the text's NUL included.
+bool begins_with(const char *text, const char *left, int len) {
+  for (int i = 0; i < len; ++i)
+    if (text[i] != left[i]) return false;
+  return true;
 }
 
 void log_compare_head(const char *rest) {
@@ -461,7 +613,8 @@ void log_compare_head(const char *rest) {
 
 // Tries a regexp rule at src; on a match writes its expansion, moves src
 // behind the match and returns true.
-bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&again_mark) {
+bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&again_mark,
+                       LazyCLocale &in_c) {
   regmatch_t registers[MATCH_REGISTERS];
   if (ordrules_msg_logging) {
     log_compare_head(src);
@@ -471,11 +624,14 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
     logs(rule->anchored_pattern);
     logs("')");
   }
-  bool matched = regexp_matches(rule, src, registers);
+  bool matched = regexp_matches(rule, src, registers, in_c);
   if (ordrules_msg_logging) logs(matched ? " match!\n" : "\n");
   if (!matched) return false;
   if (rule->kind & RULE_AGAIN) again_mark = out.pos;
-  out.put_expansion(rule->right, registers, src);
+  if (rule->literal_template_len >= 0)
+    out.put(rule->right, static_cast<size_t>(rule->literal_template_len));
+  else
+    out.put_expansion(rule->right, registers, src);
   src += registers[0].rm_eo;
   return true;
 }
@@ -483,7 +639,7 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
 // Tries the rules of one bucket at src; returns the rule that matched, or
 // null. CATCH_ALL holds regexp rules only and is read as such.
 const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&src, Output &out,
-                         char *&again_mark) {
+                         char *&again_mark, LazyCLocale &in_c) {
   for (const Rule *rule = bucket.first; rule; rule = rule->next) {
     int kind = catch_all ? RULE_REGEXP : rule->kind & RULE_KIND_MASK;
     if (kind == RULE_CHAR) {
@@ -499,7 +655,7 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
       return rule;
     }
     if (kind == RULE_STRING) {
-      if (strncmp(src, rule->left, static_cast<size_t>(rule->left_len)) != 0) continue;
+      if (!begins_with(src, rule->left, rule->left_len)) continue;
       if (ordrules_msg_logging) {
         log_compare_head(src);
         logs("' :string `");
@@ -512,10 +668,29 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
       return rule;
     }
     if (kind == RULE_REGEXP) {
-      if (apply_regexp_rule(rule, src, out, again_mark)) return rule;
+      if (apply_regexp_rule(rule, src, out, again_mark, in_c)) return rule;
     }
   }
   return nullptr;
+}
+
+// Writes the bytes from src on that no rule needs to be tried for (while no
+// trace is written), each as the table's byte_code gives it, up to the first
+// byte of BYTE_RULES or the NUL, and returns where it stopped.
+// The loop works on locals only, so that its positions stay in registers.
+inline const char *translate_run(const RuleTable *table, const char *src, Output &out) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(src);
+  const unsigned short *const code = table->byte_code;
+  char *pos = out.pos;
+  char *const limit = out.limit;
+  unsigned char c;
+  unsigned e;
+  while ((c = *s) != 0 && !((e = code[c]) & BYTE_RULES)) {
+    if (pos < limit) *pos++ = static_cast<char>(c ^ e);
+    ++s;
+  }
+  out.pos = pos;
+  return reinterpret_cast<const char *>(s);
 }
 
 int store_used_bytes() {
@@ -524,16 +699,35 @@ int store_used_bytes() {
   return ordrules_string_buffer_used_bytes;
 }
 
+// The same for an output that ends at end in ordrules_string_buffer, written
+// from the buffer's start by a table that wrote no NUL byte into it: the text
+// then ends at end, and the count needs no scan.
+int store_used_bytes(const RuleTable *table, bool from_buffer_start, const char *end) {
+  if (!from_buffer_start || table->writes_nul) return store_used_bytes();
+  ordrules_string_buffer_used_bytes = static_cast<int>(end - ordrules_string_buffer);
+  return ordrules_string_buffer_used_bytes;
+}
+
+// from_buffer_start: the output of the outermost call began at the start of
+// ordrules_string_buffer.
 int rewrite(const RuleTable *table, const char *source, char *destination, size_t room,
-            int depth) {
+            int depth, LazyCLocale &in_c, bool from_buffer_start) {
   if (room == 0) return store_used_bytes();
   Output out{destination, destination + room - 1};
   const char *src = source;
+  const bool quiet = !ordrules_msg_logging;
   while (*src) {
+    if (quiet) {
+      src = translate_run(table, src, out);
+      if (!*src) break;
+    }
     char *again_mark = nullptr;
+    const RuleBucket &bucket = table->buckets[static_cast<unsigned char>(*src)];
+    const RuleBucket &catch_all = table->buckets[CATCH_ALL];
     const Rule *matched =
-        apply_bucket(table->buckets[static_cast<unsigned char>(*src)], false, src, out, again_mark);
-    if (!matched) matched = apply_bucket(table->buckets[CATCH_ALL], true, src, out, again_mark);
+        bucket.first ? apply_bucket(bucket, false, src, out, again_mark, in_c) : nullptr;
+    if (!matched && catch_all.first)
+      matched = apply_bucket(catch_all, true, src, out, again_mark, in_c);
     if (!matched) {
       out.put(*src);
       ++src;
@@ -552,17 +746,19 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
     memcpy(rescan, again_mark, n);
     rescan[n] = '\0';
     size_t room_at_mark = static_cast<size_t>(out.limit - again_mark) + 1;
-    return rewrite(table, rescan, again_mark, room_at_mark, depth + 1);
+    return rewrite(table, rescan, again_mark, room_at_mark, depth + 1, in_c, from_buffer_start);
   }
   out.end();
-  return store_used_bytes();
+  return store_used_bytes(table, from_buffer_start, out.pos);
 }
 
 }  // namespace
 
 extern "C" int apply_rules(RuleTable *table, const char *source, char *destination,
                            unsigned room) {
-  return rewrite(table, source, destination, room, 0);
+  LazyCLocale in_c;
+  return rewrite(table, source, destination, room, 0, in_c,
+                 destination == ordrules_string_buffer && room <= OUTPUT_BUFFER_SIZE);
 }
 
 // ===========================================================================
@@ -572,7 +768,7 @@ extern "C" int apply_rules(RuleTable *table, const char *source, char *destinati
 // A fresh copy of the text in the output buffer, or null when it cannot be
 // allocated.
 static char *copy_output() {
-  return copy_text(ordrules_string_buffer, strnlen(ordrules_string_buffer, OUTPUT_BUFFER_SIZE));
+  return copy_text(ordrules_string_buffer, static_cast<size_t>(ordrules_string_buffer_used_bytes));
 }
 
 extern "C" char *gen_sortkey(const char *key, int run) {
@@ -629,8 +825,10 @@ extern "C" void ordrules_test_reset(void) {
   memset(ordrules_string_buffer, 0, sizeof ordrules_string_buffer);
   ordrules_string_buffer_used_bytes = 0;
   fail_countdown = 0;
+  use_shortcuts = true;
 }
 
 extern "C" int ordrules_test_log_block_size(void) { return ordrules_msg_buffer_len; }
 extern "C" int ordrules_test_log_free_room(void) { return ordrules_msg_buffer_avail; }
 extern "C" void ordrules_test_fail_allocation(int nth) { fail_countdown = nth; }
+extern "C" void ordrules_test_regexp_shortcuts(int on) { use_shortcuts = on != 0; }

@@ -42,6 +42,10 @@ extern "C" {
 // as written and the scan goes on behind the match.
 #define AGAIN_DEPTH_MAX 32
 
+// Bytes in a map of the bytes at which a regexp rule's match can begin: one
+// bit for each byte value.
+#define FIRST_BYTE_MAP_SIZE (256 / 8)
+
 // One rule. The fields of the three kinds share storage position by position.
 typedef struct Rule {
   unsigned char kind;  // RULE_CHAR, RULE_STRING or RULE_REGEXP, maybe | RULE_AGAIN
@@ -60,7 +64,27 @@ typedef struct Rule {
     unsigned char extended;  // regexp rule: 1 for eregexp or automatic, 0 for bregexp
   };
   struct Rule *next;  // next rule of the same bucket, null for the last
+  // Regexp rule: bit c (byte c / 8, bit c % 8) is set when a match tried at a
+  // position whose byte is c may succeed; a clear bit means regexec surely
+  // fails there. Every bit is set for a pattern that can match the empty
+  // text, or whose match may begin behind the position.
+  unsigned char first_bytes[FIRST_BYTE_MAP_SIZE];
+  // Regexp rule whose left side is one run of bytes of a set (see
+  // BYTE_RUN_...): the rule matches without regexec, as regexec would.
+  unsigned char byte_run;                      // BYTE_RUN_NONE for any other
+  unsigned char run_bytes[FIRST_BYTE_MAP_SIZE];  // the set, a map like first_bytes
+  // Regexp rule: the length of its template when the template holds neither
+  // "&" nor a backslash and so expands to itself; -1 otherwise.
+  int literal_template_len;
 } Rule;
+
+// Kinds of Rule.byte_run: the left side is not a plain run; it is "X+" or
+// "^X+", or "X+$" or "^X+$", where X is one byte (written as itself or, for
+// a byte special in patterns, behind a backslash) or a bracket expression of
+// single bytes without ranges, classes or negation.
+#define BYTE_RUN_NONE 0
+#define BYTE_RUN 1
+#define BYTE_RUN_TO_END 2
 
 typedef struct RuleBucket {
   Rule *first;  // null while the bucket is empty
@@ -69,7 +93,20 @@ typedef struct RuleBucket {
 
 typedef struct RuleTable {
   RuleBucket buckets[RULE_BUCKETS];
+  // What the rewriting does at a byte c while no trace is written, kept up
+  // to date as rules are added. Without BYTE_RULES, c is written as c ^ the
+  // low eight bits, without a look at the rules: that is c itself where no
+  // rule can apply, and the replacement where the first rule of c's bucket
+  // is a char rule without the again option (it always matches first). With
+  // BYTE_RULES the rules of the bucket and of CATCH_ALL are tried. A table
+  // filled with zero bytes holds no rule and copies every byte.
+  unsigned short byte_code[256];
+  // Non-zero once a char rule with the NUL byte as its replacement is in the
+  // table; without one the output holds no NUL before its end.
+  unsigned char writes_nul;
 } RuleTable;
+
+#define BYTE_RULES 0x100
 
 // The sort tables (element run for sort pass run; null before the first
 // initialization) and the merge table.
@@ -103,6 +140,11 @@ int ordrules_test_log_block_size(void);
 int ordrules_test_log_free_room(void);
 // Makes the nth engine allocation from now fail (1 = the next one); 0 stops it.
 void ordrules_test_fail_allocation(int nth);
+// While off (0), regexp rules added from now on take no shortcut: a
+// first-byte map with every byte set, no plain byte run and no literal
+// template, so that regexec and the template expander do all the work at
+// every position; on (1) at program load and after ordrules_test_reset.
+void ordrules_test_regexp_shortcuts(int on);
 
 #ifdef __cplusplus
 }
