@@ -139,11 +139,12 @@ switches)
   "$stylgen" -q <"$work/fifo" >"$work/out" 2>"$work/err" &
   pid=$!
   exec 3>"$work/fifo"
+  printf "${msg}-q\n" >"$work/err.expected"
+  # The message may come in pieces: wait for the whole of it.
   for _ in $(seq 50); do
-    [ -s "$work/err" ] && break
+    cmp -s "$work/err.expected" "$work/err" && break
     sleep 0.1
   done
-  printf "${msg}-q\n" >"$work/err.expected"
   cmp -s "$work/err.expected" "$work/err" ||
     fail 'message before reading' "no message while the input is open"
   [ -s "$work/out" ] && fail 'message before reading' "output before the input ended"
