@@ -1,7 +1,8 @@
 // Fuzz target of the converter's scanner: the input bytes are the LaTeX
 // index file. Each input is scanned twice, without and with an
 // attribute-names stream, and the target checks what must hold:
-//  - both runs write the same raw entries and the same messages;
+//  - both runs write the same raw entries and the same messages, although
+//    they read through input buffers of different sizes;
 //  - every line of standard output reads back as exactly one indexentry form
 //    of the documented shape;
 //  - the attribute-names stream is whole lines, one for each entry with an
@@ -22,6 +23,9 @@
 // The scanner's state (tex2kvr.l and the flex skeleton).
 extern "C" int yylex(void);
 int yylex_destroy(void);
+typedef struct yy_buffer_state *YY_BUFFER_STATE;
+YY_BUFFER_STATE yy_create_buffer(FILE *file, int size);
+void yy_switch_to_buffer(YY_BUFFER_STATE buffer);
 extern FILE *yyin;
 extern FILE *tex2kvr_stat;  // `stat`, renamed in this build (CMakeLists.txt)
 extern int lineno;
@@ -64,7 +68,9 @@ struct Run {
   std::string out, err, names;
 };
 
-Run scan(const uint8_t *data, size_t size, bool with_names) {
+// Scans the input; the scanner's input buffer holds buffer_size bytes (it
+// grows for a longer token), so that a small one refills often.
+Run scan(const uint8_t *data, size_t size, bool with_names, int buffer_size) {
   // The scanner reads with read() on the descriptor of yyin: the input is
   // put into a memory file that one stream reads from the start.
   static int fd = memfd_create("index-file", 0);
@@ -81,6 +87,7 @@ Run scan(const uint8_t *data, size_t size, bool with_names) {
 
   yylex_destroy();  // the scanner's own state as at program load
   yyin = in;
+  yy_switch_to_buffer(yy_create_buffer(in, buffer_size));
   tex2kvr_stat = with_names ? names.stream : nullptr;
   lineno = 1;
   braces = 0;
@@ -171,8 +178,9 @@ void check_messages(const std::string &err, const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Run plain = scan(data, size, false);
-  Run named = scan(data, size, true);
+  // Without the stream through a small buffer, with it through a large one.
+  Run plain = scan(data, size, false, 16);
+  Run named = scan(data, size, true, 16384);
   check(plain.out == named.out, "the raw entries differ with an attribute-names stream");
   check(plain.err == named.err, "the messages differ with an attribute-names stream");
   check(plain.names.empty(), "attribute names written without a stream");

@@ -41,12 +41,12 @@ class Program {
   uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
 
   // A text: a length byte below 0xF0 and that many bytes; or 0xF0 + k, a
-  // short piece, repeated to (k + 1) * 128 bytes (up to 2048), for long
-  // keys and long rule sides. A NUL byte ends the text as C sees it.
+  // short piece, repeated to 64 + 80 * k bytes (up to 1264), for long keys
+  // and long rule sides. A NUL byte ends the text as C sees it.
   std::string text() {
     uint8_t b = byte();
     if (b < 0xF0) return bytes(b);
-    size_t want = static_cast<size_t>(b - 0xF0 + 1) * 128;
+    size_t want = 64 + static_cast<size_t>(b - 0xF0) * 80;
     std::string piece = bytes(byte() % 16 + 1);
     if (piece.empty()) piece = "a";
     std::string s;
@@ -99,8 +99,11 @@ void check_log_bookkeeping(Model &model, const LogMark &mark) {
   bool appended = ordrules_msg_buffer != mark.block || ptr != mark.ptr;
   if (appended) model.log_lowered = false;
   if (!model.log_lowered) {
+    // The text before the mark was checked when it was appended.
+    const int from = ordrules_msg_buffer == mark.block ? mark.ptr : 0;
     check(ordrules_msg_buffer[ptr] == '\0', "the log text is not NUL-terminated at its length");
-    check(strlen(ordrules_msg_buffer) == static_cast<size_t>(ptr), "the log holds a NUL inside its text");
+    check(from > ptr || !memchr(ordrules_msg_buffer + from, '\0', static_cast<size_t>(ptr - from)),
+          "the log holds a NUL inside its text");
   }
 }
 
@@ -204,17 +207,28 @@ void gen_key(Model &model, bool sort, const std::string &key, int run) {
 
 // Whether the C library's regcomp compiles a left side in bounded time and
 // memory. It does not for every text: its automaton grows with the square of
-// the number of anchors ("^" repeated 1024 times takes 1.4 GB) and with the
-// product of nested repeat counts ("((a{99}){99}){99}" takes 200 MB). That
-// is the library's own, as reachable through the rx module as through a
-// rule, so the programs keep to left sides of at most 126 bytes (the length
-// for which the engine's rule records were first laid out) with at most two
-// repeat counts.
+// the number of anchors ("^" repeated 1024 times takes 1.4 GB), it copies the
+// operand of every "+" and of every repeat count, so that nested ones
+// multiply ("((a{99}){99}){99}" takes 200 MB, "a" and 31 "+" more than 4 GB).
+// That is the library's own, as reachable through the rx module as through
+// a rule, so the programs keep to left sides of at most 126 bytes (the
+// length for which the engine's rule records were first laid out) whose
+// copies, were they all nested, would stay below 100000.
 bool regcomp_is_bounded(const std::string &left) {
   const std::string text = c_text(left);
-  size_t counts = 0;
-  for (char c : text) counts += c == '{';
-  return text.size() <= 126 && counts <= 2;
+  if (text.size() > 126) return false;
+  double copies = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') copies *= 2;
+    if (text[i] != '{') continue;
+    long most = 1, n = 0;
+    for (size_t j = i + 1; j < text.size() && text[j] != '}'; ++j) {
+      n = text[j] >= '0' && text[j] <= '9' ? (n > 100000 ? n : n * 10 + (text[j] - '0')) : 0;
+      if (n > most) most = n;
+    }
+    copies *= static_cast<double>(most);
+  }
+  return copies < 100000;
 }
 
 void add(Model &model, bool sort, int run, const std::string &left, const std::string &right,

@@ -78,4 +78,4 @@ trace() { printf '\x08\x01'; }
   printf '\x09\x00'; key 4 1 abab; printf '\x0a\x01'; key 5 2 abab; printf '\x00\x00'; key 4 0 ab
   } >"$corpus/engine/ruletypes"
 # A long key, cut at 1023 bytes, and a rule that doubles it.
-{ rule 2 1 0 0 a aa; printf '\x06\xf7\x01a'; } >"$corpus/engine/long-key"
+{ rule 2 1 0 0 a aa; printf "\x06\xfe\x01a"; } >"$corpus/engine/long-key"
