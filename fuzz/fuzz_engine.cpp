@@ -233,7 +233,10 @@ bool regcomp_is_bounded(const std::string &left) {
 
 void add(Model &model, bool sort, int run, const std::string &left, const std::string &right,
          int again, int ruletype) {
-  if ((ruletype == 0 || ruletype == 2 || ruletype == 3) && !regcomp_is_bounded(left)) return;
+  if ((ruletype == 0 || ruletype == 2 || ruletype == 3) && !regcomp_is_bounded(left)) {
+    if (show_calls) fprintf(stderr, "/* not made: regcomp could take unbounded work */\n");
+    return;
+  }
   const bool due = sort && !model.tables_exist;
   const LogMark mark;
   const int result = sort ? add_sort_rule(run, left.c_str(), right.c_str(), again, ruletype)

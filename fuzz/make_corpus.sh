@@ -58,13 +58,16 @@ rule() {  # op ruletype again run left right
   printf "\\x$(printf %02x "$1")\\x$(printf %02x $(( ($2 + 1) * 2 + $3 )))\\x$(printf %02x $(($4 + 2)))"
   text "$5"; text "$6"
 }
-key() {  # op run key
+key() {  # op run key: a sort key
   printf "\\x$(printf %02x "$1")\\x$(printf %02x $(($2 + 2)))"; text "$3"
+}
+mkey() {  # key: a merge key
+  printf '\x06'; text "$1"
 }
 trace() { printf '\x08\x01'; }
 # The three blank-compression merge rules of the style file, with the trace on.
 { trace; rule 2 3 0 0 ' +' ' '; rule 2 3 1 0 $'^[ \t]+' ''; rule 2 3 1 0 $'[ \t]+$' ''
-  key 6 0 '  a   b  '; key 6 0 $'\t x \t'; } >"$corpus/engine/blank-compression"
+  mkey '  a   b  '; mkey $'\t x \t'; } >"$corpus/engine/blank-compression"
 # Char and string rules, first match wins, the again re-scan xab to xcc.
 { printf '\x00\x04'; rule 1 4 1 0 a b; rule 1 4 0 0 b c; key 4 0 xab
   rule 1 1 0 1 a 1; rule 1 1 0 1 ab 2; key 4 1 ab; key 4 5 out-of-range; } >"$corpus/engine/char-string-again"
@@ -72,7 +75,7 @@ trace() { printf '\x08\x01'; }
 # reference in the right side only (automatic), bad patterns.
 { trace; rule 2 0 0 0 'a+' '[&]'; rule 2 3 0 0 'x$' 'X'; rule 2 3 0 0 'b*' '-'
   rule 2 0 0 0 q '\1'; rule 2 2 0 0 '(' ''; rule 2 3 0 0 '\.' ','
-  rule 2 3 1 0 'c' 'c'; key 6 0 aabxqx; key 6 0 'c.c'; } >"$corpus/engine/regexp"
+  rule 2 3 1 0 'c' 'c'; mkey aabxqx; mkey 'c.c'; } >"$corpus/engine/regexp"
 # Every ruletype, invalid ones included, with the log reset in between.
 { trace; for t in -1 0 1 2 3 4 5; do rule 1 $t 0 $((t + 1)) ab cd; done
   printf '\x09\x00'; key 4 1 abab; printf '\x0a\x01'; key 5 2 abab; printf '\x00\x00'; key 4 0 ab
