@@ -211,18 +211,20 @@ void gen_key(Model &model, bool sort, const std::string &key, int run) {
 // operand of every "+" and of every repeat count, so that nested ones
 // multiply ("((a{99}){99}){99}" takes 200 MB, "a" and 31 "+" more than 4 GB),
 // and its time grows steeply with stacked operators ("z" and 93 "*" take 2 s,
-// 20 s under the sanitizers). That is the library's own, as reachable
-// through the rx module as through a rule, so the programs keep to left
-// sides of at most 126 bytes (the length for which the engine's rule records
-// were first laid out) with at most 16 repetition operators whose copies,
-// were they all nested, would stay below 100000.
+// 20 s under the sanitizers; "a*" and 5 "+" take 9 s, 6 "+" more than a
+// minute). That is the library's own, as reachable through the rx module as
+// through a rule, so the programs keep to left sides of at most 126 bytes
+// (the length for which the engine's rule records were first laid out) with
+// at most 16 repetition operators, of them at most 4 "+", whose copies, were
+// they all nested, would stay below 100000.
 bool regcomp_is_bounded(const std::string &left) {
   const std::string text = c_text(left);
   if (text.size() > 126) return false;
   double copies = 1;
-  int operators = 0;
+  int operators = 0, pluses = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     operators += text[i] == '*' || text[i] == '+' || text[i] == '?' || text[i] == '{';
+    pluses += text[i] == '+';
     if (text[i] == '+') copies *= 2;
     if (text[i] != '{') continue;
     long most = 1, n = 0;
@@ -232,7 +234,7 @@ bool regcomp_is_bounded(const std::string &left) {
     }
     copies *= static_cast<double>(most);
   }
-  return operators <= 16 && copies < 100000;
+  return operators <= 16 && pluses <= 4 && copies < 100000;
 }
 
 void add(Model &model, bool sort, int run, const std::string &left, const std::string &right,
