@@ -11,16 +11,8 @@ rm -rf "$corpus"
 mkdir -p "$corpus"/{converter,stylgen,engine}
 
 # ---- converter: the input of every case, and the sample index file ----------
-decode() {  # the <TAB> and <xHH> notations of cases.txt turned into bytes
-  local s=$1
-  s=${s//\\/\\\\}
-  s=${s//%/%%}
-  s=${s//<TAB>/\\t}
-  while [[ $s =~ ^(.*)\<x([0-9a-fA-F]{2})\>(.*)$ ]]; do
-    s="${BASH_REMATCH[1]}\\x${BASH_REMATCH[2]}${BASH_REMATCH[3]}"
-  done
-  printf -- "$s"
-}
+# The <TAB> and <xHH> notations of cases.txt turned into bytes.
+. converter/tests/decode.sh
 n=0 file=
 while IFS= read -r line; do
   case $line in

@@ -40,17 +40,7 @@ banner="This is \`tex2kavro' \$Revision: 1.6 \$."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Writes TEXT with its <TAB> and <xHH> notations turned into bytes.
-decode() {
-  local s=$1
-  s=${s//\\/\\\\}
-  s=${s//%/%%}
-  s=${s//<TAB>/\\t}
-  while [[ $s =~ ^(.*)\<x([0-9a-fA-F]{2})\>(.*)$ ]]; do
-    s="${BASH_REMATCH[1]}\\x${BASH_REMATCH[2]}${BASH_REMATCH[3]}"
-  done
-  printf -- "$s"
-}
+. "$(dirname "$0")/decode.sh"
 
 failures=0
 fail() {

@@ -42,6 +42,17 @@ show_diff() { # expected actual
   diff -u --label expected --label actual <(cat -A "$1") <(cat -A "$2") | head -60
 }
 
+# A failed run: status 1, no style file, and MESSAGE alone on standard error.
+expect_failure() { # case status message
+  [ "$2" -eq 1 ] || fail "$1" "exit status $2, expected 1"
+  [ -s "$work/out" ] && fail "$1" "a style file was written"
+  printf '%s\n' "$3" >"$work/err.expected"
+  cmp -s "$work/err.expected" "$work/err" || {
+    fail "$1" "standard error differs"
+    show_diff "$work/err.expected" "$work/err"
+  }
+}
+
 view_names() { # style-file
   printf 'attributes: '
   sed -n 's/^(define-attributes ((\(.*\)"default")))$/\1/p' "$1"
@@ -232,14 +243,7 @@ failures)
   # input cut short.
   cases=$((cases + 1))
   "$stylgen" <"$here" >"$work/out" 2>"$work/err"
-  status=$?
-  [ $status -eq 1 ] || fail 'read error' "exit status $status, expected 1"
-  [ -s "$work/out" ] && fail 'read error' "a style file was written"
-  printf 'stylgen: read error: Is a directory\n' >"$work/err.expected"
-  cmp -s "$work/err.expected" "$work/err" || {
-    fail 'read error' "standard error differs"
-    show_diff "$work/err.expected" "$work/err"
-  }
+  expect_failure 'read error' $? 'stylgen: read error: Is a directory'
   ;;
 
 memory)
@@ -249,14 +253,7 @@ memory)
   cases=$((cases + 1))
   yes $'some-attribute-name\tlocref' | head -c 400000000 |
     (ulimit -v 100000 && exec "$stylgen" >"$work/out" 2>"$work/err")
-  status=${PIPESTATUS[2]}
-  [ $status -eq 1 ] || fail 'memory exhausted' "exit status $status, expected 1"
-  [ -s "$work/out" ] && fail 'memory exhausted' "a style file was written"
-  printf 'stylgen: memory exhausted\n' >"$work/err.expected"
-  cmp -s "$work/err.expected" "$work/err" || {
-    fail 'memory exhausted' "standard error differs"
-    show_diff "$work/err.expected" "$work/err"
-  }
+  expect_failure 'memory exhausted' "${PIPESTATUS[2]}" 'stylgen: memory exhausted'
   ;;
 
 *)
