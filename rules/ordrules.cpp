@@ -3,11 +3,11 @@
 #include "ordrules_internal.h"
 
 #include <limits.h>
-#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_locale.h"
 #include "rxsub.h"
 
 // ===========================================================================
@@ -36,50 +36,6 @@ char *copy_text(const char *s, size_t n) {
   }
   return copy;
 }
-
-// Patterns are compiled and matched under the "C" locale, so that every byte
-// is one character whatever locale the process runs in. The locale object is
-// made once; when it cannot be made the process locale is used.
-locale_t c_locale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
-
-class CLocaleScope {
- public:
-  CLocaleScope() : saved_(c_locale() ? uselocale(c_locale()) : static_cast<locale_t>(0)) {}
-  ~CLocaleScope() {
-    if (saved_) uselocale(saved_);
-  }
-  CLocaleScope(const CLocaleScope &) = delete;
-  CLocaleScope &operator=(const CLocaleScope &) = delete;
-
- private:
-  locale_t saved_;
-};
-
-// The "C" locale for the matches of one key: switched to before the first
-// regexec of the key, not at all for a key that needs none, and switched
-// back when the key is done.
-class LazyCLocale {
- public:
-  LazyCLocale() = default;
-  ~LazyCLocale() {
-    if (saved_) uselocale(saved_);
-  }
-  LazyCLocale(const LazyCLocale &) = delete;
-  LazyCLocale &operator=(const LazyCLocale &) = delete;
-
-  void enter() {
-    if (entered_) return;
-    entered_ = true;
-    if (c_locale()) saved_ = uselocale(c_locale());
-  }
-
- private:
-  bool entered_ = false;
-  locale_t saved_ = static_cast<locale_t>(0);
-};
 
 }  // namespace
 
@@ -353,7 +309,7 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   memcpy(anchored + 1, left, left_size + 1);
   int code;
   {
-    CLocaleScope in_c;
+    CLocaleSwitch in_c(true);
     code = regcomp(compiled, anchored, REG_EXTENDED);
     if (code != 0) {
       char message[REGEX_ERROR_TEXT_SIZE];
@@ -590,7 +546,7 @@ bool byte_run_matches(const Rule *rule, const char *text, regmatch_t *registers)
 // A pattern whose map rules out the byte at the position fails without a
 // call of regexec, and a plain run is matched without one.
 bool regexp_matches(const Rule *rule, const char *text, regmatch_t *registers,
-                    LazyCLocale &in_c) {
+                    CLocaleSwitch &in_c) {
   if (!may_begin_with(rule, static_cast<unsigned char>(*text))) return false;
   if (rule->byte_run != BYTE_RUN_NONE) return byte_run_matches(rule, text, registers);
   in_c.enter();
@@ -614,7 +570,7 @@ void log_compare_head(const char *rest) {
 // Tries a regexp rule at src; on a match writes its expansion, moves src
 // behind the match and returns true.
 bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&again_mark,
-                       LazyCLocale &in_c) {
+                       CLocaleSwitch &in_c) {
   regmatch_t registers[MATCH_REGISTERS];
   if (ordrules_msg_logging) {
     log_compare_head(src);
@@ -639,7 +595,7 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
 // Tries the rules of one bucket at src; returns the rule that matched, or
 // null. CATCH_ALL holds regexp rules only and is read as such.
 const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&src, Output &out,
-                         char *&again_mark, LazyCLocale &in_c) {
+                         char *&again_mark, CLocaleSwitch &in_c) {
   for (const Rule *rule = bucket.first; rule; rule = rule->next) {
     int kind = catch_all ? RULE_REGEXP : rule->kind & RULE_KIND_MASK;
     if (kind == RULE_CHAR) {
@@ -711,7 +667,7 @@ int store_used_bytes(const RuleTable *table, bool from_buffer_start, const char 
 // from_buffer_start: the output of the outermost call began at the start of
 // ordrules_string_buffer.
 int rewrite(const RuleTable *table, const char *source, char *destination, size_t room,
-            int depth, LazyCLocale &in_c, bool from_buffer_start) {
+            int depth, CLocaleSwitch &in_c, bool from_buffer_start) {
   if (room == 0) return store_used_bytes();
   Output out{destination, destination + room - 1};
   const char *src = source;
@@ -756,7 +712,7 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
 
 extern "C" int apply_rules(RuleTable *table, const char *source, char *destination,
                            unsigned room) {
-  LazyCLocale in_c;
+  CLocaleSwitch in_c;
   return rewrite(table, source, destination, room, 0, in_c,
                  destination == ordrules_string_buffer && room <= OUTPUT_BUFFER_SIZE);
 }

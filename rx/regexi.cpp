@@ -1,22 +1,12 @@
 // Allocating wrappers around the C library's regcomp, regerror and regfree.
 #include "regexi.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
+
+#include "c_locale.h"
 
 namespace {
-
-// Patterns are compiled under the "C" locale, so that every byte is one
-// character whatever locale the process runs in (the Lisp runtime takes its
-// locale from the environment, often a UTF-8 one). The library fixes the
-// character set of a pattern when it compiles it, so regexec then matches
-// byte by byte too. Without the locale object the process locale is used.
-locale_t c_locale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
 
 // The library's codes run from REG_NOERROR to REG_ERPAREN; its regerror
 // aborts the process for any other value.
@@ -28,10 +18,10 @@ extern "C" int mregcomp(regex_t **out, const char *pattern, int cflags) {
   regex_t *preg = static_cast<regex_t *>(std::malloc(sizeof(regex_t)));
   *out = preg;
   if (preg == nullptr) return REG_ESPACE;
-  locale_t saved = c_locale() ? uselocale(c_locale()) : static_cast<locale_t>(0);
-  int code = regcomp(preg, pattern, cflags);
-  if (saved) uselocale(saved);
-  return code;
+  // The library fixes the character set of a pattern when it compiles it,
+  // so regexec then matches byte by byte too.
+  CLocaleSwitch in_c(true);
+  return regcomp(preg, pattern, cflags);
 }
 
 extern "C" char *mregerror(int errcode, const regex_t *preg) {
