@@ -147,6 +147,8 @@ static void free_table_rules(RuleTable *table) {
       rule = next;
     }
     bucket.first = bucket.last = nullptr;
+    free(bucket.by_second_byte);
+    bucket.by_second_byte = nullptr;
   }
   memset(table->byte_code, 0, sizeof table->byte_code);
   table->writes_nul = 0;
@@ -368,6 +370,35 @@ static void note_byte_codes(RuleTable *table, const Rule *rule, int bucket, bool
   }
 }
 
+// Whether rule may match a text whose second byte is d: a string rule of
+// two bytes or more only when its second byte is d; any other rule always
+// (a char rule matches every text, a regexp rule is tried and traced at
+// every position).
+static bool may_match_with_second(const Rule *rule, unsigned char d) {
+  return (rule->kind & RULE_KIND_MASK) != RULE_STRING || rule->left_len < 2 ||
+         static_cast<unsigned char>(rule->left[1]) == d;
+}
+
+static void index_rule(RuleBucket &b, Rule *rule) {
+  for (int d = 0; d < 256; ++d)
+    if (!b.by_second_byte[d] && may_match_with_second(rule, static_cast<unsigned char>(d)))
+      b.by_second_byte[d] = rule;
+}
+
+// Keeps the second-byte index of a byte's bucket up to date for the rule
+// just appended to it; builds the index when the bucket gets its second
+// rule. Without memory for it the bucket simply has no index.
+static void index_second_byte(RuleBucket &b, Rule *rule) {
+  if (b.by_second_byte) {
+    index_rule(b, rule);
+    return;
+  }
+  if (b.first == b.last) return;  // one rule is tried at once
+  b.by_second_byte = static_cast<Rule **>(calloc(256, sizeof(Rule *)));
+  if (!b.by_second_byte) return;
+  for (Rule *r = b.first; r; r = r->next) index_rule(b, r);
+}
+
 static void log_add_line(const RuleTable *table, const Rule *rule, const char *left, int run) {
   logs("Mappings: add (");
   logs(table == &MergeRules ? "merge" : "sort");
@@ -457,6 +488,7 @@ extern "C" int add_rule(RuleTable *table, const char *left, const char *right, i
     b.first = rule;
   b.last = rule;
   rule->next = nullptr;
+  if (bucket != CATCH_ALL) index_second_byte(b, rule);
 
   if (ordrules_msg_logging) log_add_line(table, rule, left, run);
   return 0;
@@ -506,7 +538,11 @@ struct Output {
   void put(const char *s, size_t n) {
     size_t fits = static_cast<size_t>(limit - pos);
     if (n > fits) n = fits;
-    memcpy(pos, s, n);
+    if (n <= 8) {  // most replacements: cheaper than a call of memcpy
+      for (size_t i = 0; i < n; ++i) pos[i] = s[i];
+    } else {
+      memcpy(pos, s, n);
+    }
     pos += n;
   }
   // Copies a NUL-terminated text, reading no more of it than fits.
@@ -596,7 +632,11 @@ bool apply_regexp_rule(const Rule *rule, const char *&src, Output &out, char *&a
 // null. CATCH_ALL holds regexp rules only and is read as such.
 const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&src, Output &out,
                          char *&again_mark, CLocaleSwitch &in_c) {
-  for (const Rule *rule = bucket.first; rule; rule = rule->next) {
+  // src[0] is not the NUL, so src[1] is still part of the text.
+  const Rule *start = bucket.by_second_byte
+                          ? bucket.by_second_byte[static_cast<unsigned char>(src[1])]
+                          : bucket.first;
+  for (const Rule *rule = start; rule; rule = rule->next) {
     int kind = catch_all ? RULE_REGEXP : rule->kind & RULE_KIND_MASK;
     if (kind == RULE_CHAR) {
       if (rule->kind & RULE_AGAIN) again_mark = out.pos;

@@ -89,6 +89,12 @@ typedef struct Rule {
 typedef struct RuleBucket {
   Rule *first;  // null while the bucket is empty
   Rule *last;   // meaningful only while first is not null
+  // A byte's bucket of two rules or more: for each byte d, the first rule
+  // that may match a text whose second byte is d, or null when none can.
+  // The rules before it are string rules of two bytes or more with another
+  // second byte, which match nothing there and write no trace line. Null
+  // while there is no such index (the rules are then tried from first).
+  struct Rule **by_second_byte;
 } RuleBucket;
 
 typedef struct RuleTable {

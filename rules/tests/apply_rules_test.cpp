@@ -143,6 +143,42 @@ TEST_F(ApplyRules, TraceLinesOfTriedRules) {
             "Mappings: (compare `d' :eregexp `^d+') match!\n");
 }
 
+// A bucket of several rules is entered at the first rule that can match the
+// byte behind the bucket's byte; a regexp rule there is still tried, and
+// traced, whatever that byte is, and a one-byte string rule matches there.
+TEST_F(ApplyRules, ManyRulesOfOneBucket) {
+  add(".a", "A", 0, 1);
+  add(".ab", "-", 0, 1);  // never: .a comes first
+  add("\\.b+", "B", 0, 3);
+  add(".c", "C", 0, 1);
+  add(".c", "-", 0, 1);   // never: the first .c comes first
+  add(",a", "E", 0, 1);
+  add(",", "F", 0, 1);    // one byte: matches whatever follows
+  add(",b", "-", 0, 1);   // never: , comes first
+  struct Case {
+    const char *key, *result, *trace;
+  };
+  const Case cases[] = {
+      {".ab", "Ab", "Mappings: (compare `.ab' :string `.a') match!\n"},
+      {".bb", "B", "Mappings: (compare `.bb' :eregexp `^\\.b+') match!\n"},
+      {".c", "C", "Mappings: (compare `.c' :eregexp `^\\.b+')\n"
+                  "Mappings: (compare `.c' :string `.c') match!\n"},
+      {"x.\xA4.", "x.\xA4.", "Mappings: (compare `.\xA4.' :eregexp `^\\.b+')\n"
+                             "Mappings: (compare `.' :eregexp `^\\.b+')\n"},
+      {",a,b,", "EFbF", "Mappings: (compare `,a,b,' :string `,a') match!\n"
+                        "Mappings: (compare `,b,' :string `,') match!\n"
+                        "Mappings: (compare `,' :string `,') match!\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(apply(c.key), c.result) << c.key;
+    ordrules_msg_logging = 1;
+    ordrules_msg_buffer_ptr = 0;
+    EXPECT_EQ(apply(c.key), c.result) << c.key;
+    EXPECT_EQ(log_text(), c.trace) << c.key;
+    ordrules_msg_logging = 0;
+  }
+}
+
 TEST_F(ApplyRules, OutputIsCutToTheBuffer) {
   struct Case {
     const char *name;
