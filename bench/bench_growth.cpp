@@ -1,15 +1,17 @@
 // Growth of gen_sortkey with the key length (10 to 160 bytes) and with the
 // number of rules in buckets that the keys never reach (10, 100, 1000).
-// Every iteration runs over 1000 keys of one length; per_byte is the time
-// of one key byte, per_key the time of one key.
+// There are 1000 keys of each length; every length with every rule count is
+// timed in alternation (see paired.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench_keys.h"
+#include "paired.h"
 #include "ordrules.h"
 
 namespace {
@@ -30,12 +32,6 @@ const bench::KeyBlock &keys_of_length(size_t len) {
 
 // Run i holds RULE_COUNTS[i] string rules, spread over the buckets of the
 // bytes 0x80 to 0xFF, which the keys (lower-case letters and blanks) never hold.
-int run_of(int rules) {
-  for (int i = 0; i < 3; ++i)
-    if (RULE_COUNTS[i] == rules) return i;
-  return -1;
-}
-
 bool set_up_engine() {
   initialize(3);
   for (int run = 0; run < 3; ++run) {
@@ -51,33 +47,55 @@ bool set_up_engine() {
   return ok;
 }
 
+// Every length with every rule count in alternation, 250 keys at a time.
+// The counters are medians over the rounds; for rule count R and length L:
+// empty_R, the time of the empty key; gross_R_L, the time of a key over L;
+// net_R_L, the same after taking off the time of the empty key of the same
+// round; and for 100 and 1000 rules, per10_R_L, the time of a key beside
+// that of the same key with 10 rules.
+const size_t CHUNK = 250;
+const size_t LENGTHS = sizeof KEY_LENGTHS / sizeof KEY_LENGTHS[0];
+const size_t RUNS = sizeof RULE_COUNTS / sizeof RULE_COUNTS[0];
+
 void BM_growth(benchmark::State &state) {
-  const bench::KeyBlock &block = keys_of_length(static_cast<size_t>(state.range(0)));
-  int run = run_of(static_cast<int>(state.range(1)));
+  const size_t subjects = RUNS * LENGTHS;  // subject: run * LENGTHS + length index
+  bench::PairedRounds rounds(subjects);
   for (auto _ : state) {
-    for (const char *key : block.keys) {
-      char *sort_key = gen_sortkey(key, run);
-      benchmark::DoNotOptimize(sort_key);
-      free(sort_key);
+    size_t r = rounds.rounds();
+    size_t offset = (r * CHUNK) % KEYS_PER_LENGTH;
+    rounds.begin_round();
+    for (size_t k = 0; k < subjects; ++k) {
+      size_t subject = rounds.subject_at(r, k);
+      int run = static_cast<int>(subject / LENGTHS);
+      const char *const *first =
+          keys_of_length(static_cast<size_t>(KEY_LENGTHS[subject % LENGTHS])).keys.data() + offset;
+      rounds.time(subject, CHUNK, [&] {
+        for (size_t i = 0; i < CHUNK; ++i) {
+          char *sort_key = gen_sortkey(first[i], run);
+          benchmark::DoNotOptimize(sort_key);
+          free(sort_key);
+        }
+      });
     }
   }
-  // Every run needs the same counters; the empty key has no bytes to count.
-  state.counters["per_byte"] =
-      block.total_bytes > 0
-          ? benchmark::Counter(static_cast<double>(block.total_bytes),
-                               benchmark::Counter::kIsIterationInvariantRate |
-                                   benchmark::Counter::kInvert)
-          : benchmark::Counter(0);
-  state.counters["per_key"] = benchmark::Counter(
-      static_cast<double>(block.keys.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  for (size_t run = 0; run < RUNS; ++run) {
+    const size_t empty = run * LENGTHS;
+    const std::string rules = std::to_string(RULE_COUNTS[run]);
+    state.counters["empty_" + rules] = rounds.median_time(empty) * 1e9;
+    for (size_t l = 1; l < LENGTHS; ++l) {
+      const size_t subject = run * LENGTHS + l;
+      const double len = KEY_LENGTHS[l];
+      const std::string suffix = rules + "_" + std::to_string(KEY_LENGTHS[l]);
+      state.counters["gross_" + suffix] =
+          rounds.median_of([&](const std::vector<double> &t) { return t[subject] / len; }) * 1e9;
+      state.counters["net_" + suffix] = rounds.median_of([&](const std::vector<double> &t) {
+        return (t[subject] - t[empty]) / len;
+      }) * 1e9;
+      if (run > 0) state.counters["per10_" + suffix] = rounds.median_ratio(subject, l);
+    }
+  }
 }
-
-void growth_args(benchmark::internal::Benchmark *b) {
-  for (int rules : RULE_COUNTS)
-    for (int len : KEY_LENGTHS) b->Args({len, rules});
-}
-BENCHMARK(BM_growth)->Apply(growth_args)->ArgNames({"len", "rules"});
+BENCHMARK(BM_growth);
 
 }  // namespace
 

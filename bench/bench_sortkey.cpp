@@ -1,8 +1,8 @@
 // Sort and merge keys of 100,000 realistic index keys: gen_sortkey with the
 // 40-rule set and gen_mergekey with the blank-compression rules, beside a
 // plain copy of each key, glibc strxfrm in de_DE.UTF-8 and ICU's sort keys.
-// Every benchmark runs over all keys once per iteration; per_key is the time
-// of one key.
+// BM_paired times them in alternation (see paired.h) and gives the time of
+// one key of each and their ratios.
 #include <benchmark/benchmark.h>
 #include <locale.h>
 #include <unicode/ucol.h>
@@ -14,6 +14,7 @@
 
 #include "bench_keys.h"
 #include "ordrules.h"
+#include "paired.h"
 
 namespace {
 
@@ -24,93 +25,114 @@ const bench::KeyBlock &keys() {
   return block;
 }
 
-void per_key(benchmark::State &state) {
-  state.counters["per_key"] = benchmark::Counter(
-      static_cast<double>(keys().keys.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * keys().total_bytes));
+// The work of each subject over the keys [first, first + count).
+void copy_keys(const char *const *first, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    char *copy = strdup(first[i]);
+    benchmark::DoNotOptimize(copy);
+    free(copy);
+  }
 }
 
-void BM_copy(benchmark::State &state) {
-  for (auto _ : state) {
-    for (const char *key : keys().keys) {
-      char *copy = strdup(key);
-      benchmark::DoNotOptimize(copy);
-      free(copy);
-    }
+void sortkey_keys(const char *const *first, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    char *sort_key = gen_sortkey(first[i], 0);
+    benchmark::DoNotOptimize(sort_key);
+    free(sort_key);
   }
-  per_key(state);
 }
-BENCHMARK(BM_copy);
 
-void BM_gen_sortkey(benchmark::State &state) {
-  for (auto _ : state) {
-    for (const char *key : keys().keys) {
-      char *sort_key = gen_sortkey(key, 0);
-      benchmark::DoNotOptimize(sort_key);
-      free(sort_key);
-    }
+void mergekey_keys(const char *const *first, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    char *merge_key = gen_mergekey(first[i]);
+    benchmark::DoNotOptimize(merge_key);
+    free(merge_key);
   }
-  per_key(state);
 }
-BENCHMARK(BM_gen_sortkey);
 
-void BM_gen_mergekey(benchmark::State &state) {
-  for (auto _ : state) {
-    for (const char *key : keys().keys) {
-      char *merge_key = gen_mergekey(key);
-      benchmark::DoNotOptimize(merge_key);
-      free(merge_key);
-    }
-  }
-  per_key(state);
+locale_t german_locale() {
+  static locale_t de = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+  return de;
 }
-BENCHMARK(BM_gen_mergekey);
 
-void BM_strxfrm(benchmark::State &state) {
-  locale_t de = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-  if (!de) {
-    state.SkipWithError("locale de_DE.UTF-8 is not available (run scripts/setup)");
-    return;
-  }
+void strxfrm_keys(const char *const *first, size_t count) {
   static char out[8192];
-  for (auto _ : state) {
-    for (const char *key : keys().keys) {
-      size_t n = strxfrm_l(out, key, sizeof out, de);
-      benchmark::DoNotOptimize(n);
-      benchmark::ClobberMemory();
-    }
+  for (size_t i = 0; i < count; ++i) {
+    size_t n = strxfrm_l(out, first[i], sizeof out, german_locale());
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
   }
-  per_key(state);
-  freelocale(de);
 }
-BENCHMARK(BM_strxfrm);
 
-void BM_icu_sortkey(benchmark::State &state) {
-  UErrorCode status = U_ZERO_ERROR;
-  UCollator *collator = ucol_open("de", &status);
-  if (U_FAILURE(status)) {
-    state.SkipWithError(u_errorName(status));
-    return;
-  }
+UCollator *german_collator() {
+  static UCollator *collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *c = ucol_open("de", &status);
+    return U_FAILURE(status) ? nullptr : c;
+  }();
+  return collator;
+}
+
+void icu_keys(const char *const *first, size_t count) {
   static UChar text[1024];
   static uint8_t out[8192];
+  for (size_t i = 0; i < count; ++i) {
+    // Latin-1 bytes are not UTF-8: each becomes U+FFFD, as a reader of
+    // UTF-8 text would see it.
+    int32_t len = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(text, 1024, &len, first[i], -1, 0xFFFD, nullptr, &status);
+    int32_t n = ucol_getSortKey(german_collator(), text, len, out, sizeof out);
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
+  }
+}
+
+bool peers_available(benchmark::State &state) {
+  if (!german_locale()) {
+    state.SkipWithError("locale de_DE.UTF-8 is not available (run scripts/setup)");
+    return false;
+  }
+  if (!german_collator()) {
+    state.SkipWithError("ICU has no collator for \"de\"");
+    return false;
+  }
+  return true;
+}
+
+// All subjects in alternation, 1000 keys at a time: the time of one key of
+// each subject (NAME_ns) and the ratios, as medians over the rounds.
+const size_t CHUNK = 1000;
+enum Subject { COPY, SORTKEY, MERGEKEY, STRXFRM, ICU, SUBJECTS };
+
+void BM_paired(benchmark::State &state) {
+  if (!peers_available(state)) return;
+  void (*const work[SUBJECTS])(const char *const *, size_t) = {copy_keys, sortkey_keys,
+                                                               mergekey_keys, strxfrm_keys, icu_keys};
+  const std::vector<const char *> &all = keys().keys;
+  bench::PairedRounds rounds(SUBJECTS);
   for (auto _ : state) {
-    for (const char *key : keys().keys) {
-      // Latin-1 bytes are not UTF-8: each becomes U+FFFD, as a reader of
-      // UTF-8 text would see it.
-      int32_t len = 0;
-      status = U_ZERO_ERROR;
-      u_strFromUTF8WithSub(text, 1024, &len, key, -1, 0xFFFD, nullptr, &status);
-      int32_t n = ucol_getSortKey(collator, text, len, out, sizeof out);
-      benchmark::DoNotOptimize(n);
-      benchmark::ClobberMemory();
+    size_t r = rounds.rounds();
+    const char *const *first = all.data() + (r * CHUNK) % (all.size() - CHUNK + 1);
+    // Every subject finds the keys in the cache, not only the first one.
+    size_t bytes = 0;
+    for (size_t i = 0; i < CHUNK; ++i) bytes += strlen(first[i]);
+    benchmark::DoNotOptimize(bytes);
+    rounds.begin_round();
+    for (size_t k = 0; k < SUBJECTS; ++k) {
+      size_t s = rounds.subject_at(r, k);
+      rounds.time(s, CHUNK, [&] { work[s](first, CHUNK); });
     }
   }
-  per_key(state);
-  ucol_close(collator);
+  const char *const names[SUBJECTS] = {"copy_ns", "sortkey_ns", "mergekey_ns", "strxfrm_ns",
+                                       "icu_ns"};
+  for (size_t s = 0; s < SUBJECTS; ++s) state.counters[names[s]] = rounds.median_time(s) * 1e9;
+  state.counters["sortkey_per_copy"] = rounds.median_ratio(SORTKEY, COPY);
+  state.counters["icu_per_sortkey"] = rounds.median_ratio(ICU, SORTKEY);
+  state.counters["strxfrm_per_sortkey"] = rounds.median_ratio(STRXFRM, SORTKEY);
+  state.counters["mergekey_per_sortkey"] = rounds.median_ratio(MERGEKEY, SORTKEY);
 }
-BENCHMARK(BM_icu_sortkey);
+BENCHMARK(BM_paired);
 
 // The rules of both tables, checked on a few keys before anything runs.
 bool set_up_engine() {
