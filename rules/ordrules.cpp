@@ -670,6 +670,25 @@ const Rule *apply_bucket(const RuleBucket &bucket, bool catch_all, const char *&
   return nullptr;
 }
 
+// While no trace is written, where the byte's bucket is empty: when the
+// first rule of CATCH_ALL that can begin at src is a plain run with a
+// literal template and without the again option, and it matches, writes its
+// template, moves src behind the match and returns true. Otherwise nothing
+// is done, and the rules are tried as usual.
+bool apply_plain_run(const RuleBucket &catch_all, const char *&src, Output &out) {
+  const Rule *rule = catch_all.first;
+  const unsigned char c = static_cast<unsigned char>(*src);
+  while (rule && !may_begin_with(rule, c)) rule = rule->next;
+  if (!rule || rule->kind != RULE_REGEXP || rule->byte_run == BYTE_RUN_NONE ||
+      rule->literal_template_len < 0)
+    return false;
+  regmatch_t registers[MATCH_REGISTERS];
+  if (!byte_run_matches(rule, src, registers)) return false;
+  out.put(rule->right, static_cast<size_t>(rule->literal_template_len));
+  src += registers[0].rm_eo;
+  return true;
+}
+
 // Writes the bytes from src on that no rule needs to be tried for (while no
 // trace is written), each as the table's byte_code gives it, up to the first
 // byte of BYTE_RULES or the NUL, and returns where it stopped.
@@ -720,6 +739,7 @@ int rewrite(const RuleTable *table, const char *source, char *destination, size_
     char *again_mark = nullptr;
     const RuleBucket &bucket = table->buckets[static_cast<unsigned char>(*src)];
     const RuleBucket &catch_all = table->buckets[CATCH_ALL];
+    if (quiet && !bucket.first && apply_plain_run(catch_all, src, out)) continue;
     const Rule *matched =
         bucket.first ? apply_bucket(bucket, false, src, out, again_mark, in_c) : nullptr;
     if (!matched && catch_all.first)
