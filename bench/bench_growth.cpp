@@ -50,9 +50,8 @@ bool set_up_engine() {
 // Every length with every rule count in alternation, 250 keys at a time.
 // The counters are medians over the rounds; for rule count R and length L:
 // empty_R, the time of the empty key; gross_R_L, the time of a key over L;
-// net_R_L, the same after taking off the time of the empty key of the same
-// round; and for 100 and 1000 rules, per10_R_L, the time of a key beside
-// that of the same key with 10 rules.
+// and for 100 and 1000 rules, per10_R_L, the time of a key beside that of
+// the same key with 10 rules.
 const size_t CHUNK = 250;
 const size_t LENGTHS = sizeof KEY_LENGTHS / sizeof KEY_LENGTHS[0];
 const size_t RUNS = sizeof RULE_COUNTS / sizeof RULE_COUNTS[0];
@@ -88,9 +87,6 @@ void BM_growth(benchmark::State &state) {
       const std::string suffix = rules + "_" + std::to_string(KEY_LENGTHS[l]);
       state.counters["gross_" + suffix] =
           rounds.median_of([&](const std::vector<double> &t) { return t[subject] / len; }) * 1e9;
-      state.counters["net_" + suffix] = rounds.median_of([&](const std::vector<double> &t) {
-        return (t[subject] - t[empty]) / len;
-      }) * 1e9;
       if (run > 0) state.counters["per10_" + suffix] = rounds.median_ratio(subject, l);
     }
   }
