@@ -399,31 +399,32 @@ static void index_second_byte(RuleBucket &b, Rule *rule) {
   for (Rule *r = b.first; r; r = r->next) index_rule(b, r);
 }
 
+// Writes "`left' `right' :", the two sides of a rule in a trace line.
+static void log_sides(const char *left, const char *right) {
+  logs("`");
+  logs(left);
+  logs("' `");
+  logs(right);
+  logs("' :");
+}
+
 static void log_add_line(const RuleTable *table, const Rule *rule, const char *left, int run) {
   logs("Mappings: add (");
   logs(table == &MergeRules ? "merge" : "sort");
   logs("-rule ");
   switch (rule->kind & RULE_KIND_MASK) {
-    case RULE_CHAR:
-      logs("`");
-      logc(left[0]);
-      logs("' `");
-      logc(rule->replacement);
-      logs("' :char");
+    case RULE_CHAR: {
+      const char sides[2][2] = {{left[0], '\0'}, {rule->replacement, '\0'}};
+      log_sides(sides[0], sides[1]);
+      logs("char");
       break;
+    }
     case RULE_STRING:
-      logs("`");
-      logs(rule->left);
-      logs("' `");
-      logs(rule->right);
-      logs("' :string");
+      log_sides(rule->left, rule->right);
+      logs("string");
       break;
     case RULE_REGEXP:
-      logs("`");
-      logs(rule->anchored_pattern);
-      logs("' `");
-      logs(rule->right);
-      logs("' :");
+      log_sides(rule->anchored_pattern, rule->right);
       logc(rule->extended == 1 ? 'e' : 'b');
       logs("regexp");
       break;
