@@ -2,7 +2,7 @@
 // few argument sets, the other bytes are the attribute-names list on
 // standard input. stylgen_main runs in-process with cin, cout and cerr on
 // string buffers, and the run is compared with what stylgen's oracle
-// (style_generator/tests/style_oracle.h) expects:
+// (style_generator/tests/stylgen_oracle.h) expects:
 //  - exit status 0, and standard error the oracle's messages;
 //  - the fixed first line, ";; End" and one newline at the end, and the
 //    oracle's line count;
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "lisp_reader.h"
-#include "style_oracle.h"
+#include "stylgen_oracle.h"
 #include "stylgen.h"
 
 namespace {
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::cout.rdbuf(saved_out);
   std::cerr.rdbuf(saved_err);
 
-  const style_oracle::Expected expected = style_oracle::expect(args, input);
+  const stylgen_oracle::Expected expected = stylgen_oracle::expect(args, input);
   check(status == 0, "exit status is not 0");
   check(err.str() == expected.messages, "standard error is not the switch messages");
 

@@ -1,6 +1,6 @@
 ;;; Reads a style file of stylgen back with the Lisp reader and compares its
 ;;; forms, comments aside, with those of the expectation that stylgen_expect
-;;; (the oracle, style_oracle.cpp) wrote for the same arguments and input.
+;;; (the oracle, stylgen_oracle.cpp) wrote for the same arguments and input.
 ;;;
 ;;;   clisp -q -norc readback.lisp STYLE EXPECTATION READ-FORMS EXPECTED-FORMS
 ;;;

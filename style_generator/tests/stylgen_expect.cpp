@@ -1,4 +1,4 @@
-// stylgen_expect: what the oracle (style_oracle.h) expects of a run of
+// stylgen_expect: what the oracle (stylgen_oracle.h) expects of a run of
 // stylgen, for the command-line tests to compare the real run with.
 //
 //   stylgen_expect [ARGUMENT...] < attribute-names > expectation
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "style_oracle.h"
+#include "stylgen_oracle.h"
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "stylgen_expect: read error" << std::endl;
     return 1;
   }
-  const style_oracle::Expected expected = style_oracle::expect(args, input);
+  const stylgen_oracle::Expected expected = stylgen_oracle::expect(args, input);
   std::cout << expected.lines << '\n' << expected.forms << std::flush;
   if (!std::cout) {
     std::cerr << "stylgen_expect: write error" << std::endl;

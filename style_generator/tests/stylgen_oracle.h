@@ -2,14 +2,14 @@
 // the rules it follows, that tells for the arguments and the standard input
 // of a run what the run must give. The command-line tests (through
 // stylgen_expect) and the fuzz target compare stylgen with it.
-#ifndef STYLE_ORACLE_H
-#define STYLE_ORACLE_H
+#ifndef STYLGEN_ORACLE_H
+#define STYLGEN_ORACLE_H
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace style_oracle {
+namespace stylgen_oracle {
 
 struct Expected {
   // Standard error, byte for byte.
@@ -24,6 +24,6 @@ struct Expected {
 // args: the command line after the program name; input: standard input.
 Expected expect(const std::vector<std::string>& args, const std::string& input);
 
-}  // namespace style_oracle
+}  // namespace stylgen_oracle
 
 #endif

@@ -1,12 +1,12 @@
-// The oracle of stylgen (style_oracle.h). It follows the program's rules by
+// The oracle of stylgen (stylgen_oracle.h). It follows the program's rules by
 // other means than the program: the lines are the pieces of the input between
 // newlines, the order is that of a key per line, and the style file is told
 // as the forms it holds rather than as its text.
-#include "style_oracle.h"
+#include "stylgen_oracle.h"
 
 #include <map>
 
-namespace style_oracle {
+namespace stylgen_oracle {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -172,4 +172,4 @@ Expected expect(const std::vector<std::string>& args, const std::string& input) 
   return expected;
 }
 
-}  // namespace style_oracle
+}  // namespace stylgen_oracle
