@@ -11,6 +11,11 @@
 // first byte of the style file is written. Exit status 0 when the style file
 // was written in full; 1 after a read error, a write error or when memory
 // ran out (with a message on standard error in each case).
+//
+// The program is stylgen_main (stylgen.h), which main.cpp calls, so that the
+// fuzz target can run it in-process.
+
+#include "stylgen.h"
 
 #include <cerrno>
 #include <cstring>
@@ -124,7 +129,7 @@ class LineWriter {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int stylgen_main(int argc, char* argv[]) {
   // cin then reads through a buffered file stream whose read errors surface
   // as std::ios_base::failure with the system's error code.
   std::ios::sync_with_stdio(false);

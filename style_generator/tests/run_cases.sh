@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Command-line tests of stylgen, one group of cases per run:
 #
-#   run_cases.sh STYLGEN GROUP
+#   run_cases.sh STYLGEN STYLGEN_EXPECT GROUP
 #
 # GROUP is one of: golden switches reading ordering classification quoting
 # failures memory. Every case that writes a style file also has it read back
-# by the Lisp reader (readback.lisp), which compares the forms with those
-# that the input and the switches call for and checks the line count.
+# by the Lisp reader (readback.lisp), which compares the forms and the line
+# count with those that the oracle STYLGEN_EXPECT gives for the same
+# arguments and input.
 #
 # A case row gives: name, view, arguments, input, expected view, expected
 # standard error. Arguments are shell words ('-c "" x'). Input, expected view
@@ -23,7 +24,8 @@ set -uo pipefail
 export LC_ALL=C
 
 stylgen=$1
-group=$2
+expect=$2
+group=$3
 here=$(cd "$(dirname "$0")" && pwd)
 golden=$here/golden
 work=$(mktemp -d)
@@ -66,15 +68,16 @@ view_markup() { # style-file
       -e '(markup-crossref-list :open "see{" :close "}{}" :class "see")'
 }
 
-# Reads the style file back with the Lisp reader; see readback.lisp.
+# Reads the style file back with the Lisp reader and compares it with what
+# the oracle expects; see readback.lisp.
 check_readback() { # case style-file input-file args...
-  local name=$1 style=$2 input=$3 c=0 l=0 arg
+  local name=$1 style=$2 input=$3
   shift 3
-  for arg in "$@"; do
-    [ "$arg" = -c ] && c=1
-    [ "$arg" = -l ] && l=1
-  done
-  if ! clisp -q -norc "$here/readback.lisp" "$style" "$input" "$c" "$l" \
+  if ! "$expect" "$@" <"$input" >"$work/expectation"; then
+    fail "$name" "the oracle failed"
+    return
+  fi
+  if ! clisp -q -norc "$here/readback.lisp" "$style" "$work/expectation" \
        "$work/forms.read" "$work/forms.expected" 2>"$work/readback.err"; then
     fail "$name" "readback: $(cat "$work/readback.err")"
     return
