@@ -26,6 +26,11 @@
 ;;;; entry whose keys have filled it past LOG-DRAIN-BYTES, it is copied to LOG
 ;;;; in pieces of at most LOG-PIECE-BYTES and emptied, and the next line of
 ;;;; the engine starts the buffer again.
+;;;;
+;;;; The runtime's file streams cost much for each call, so the key lines are
+;;;; gathered in a string stream and written out once they pass
+;;;; KEYS-FLUSH-CHARS; and the functions are compiled, since the interpreter
+;;;; would expand their macros afresh at every call.
 
 ;; Texts are bytes, in the files and across the foreign interface.
 (setf custom:*foreign-encoding* charset:iso-8859-1
@@ -38,6 +43,8 @@
   "The most log text copied into one Lisp byte vector.")
 (defconstant log-drain-bytes 1048576
   "The log length past which it is written out after an entry.")
+(defconstant keys-flush-chars 65536
+  "The length of the gathered key texts past which their lines are written out.")
 
 (defun write-log (out)
   "Writes the engine's log text to the byte stream OUT, piece by piece, and
@@ -78,25 +85,42 @@ pass 0 unless it says :run."
   (and (consp form) (symbolp (first form))
        (member (symbol-name (first form)) '("MERGE-RULE" "SORT-RULE") :test #'string=)))
 
-(defmacro do-forms ((form file) &body body)
-  "Runs BODY with FORM bound to each form of FILE in turn."
-  (let ((in (gensym "IN")))
-    `(with-open-file (,in ,file)
-       (loop for ,form = (read ,in nil ,in) until (eq ,form ,in) do (progn ,@body)))))
+(defun hand-over-rules (style)
+  "Hands every merge-rule and sort-rule form of the stream STYLE to the engine."
+  (loop for form = (read style nil style) until (eq form style)
+        when (rule-form-p form) do (hand-over form)))
 
-(with-open-file (log (fifth ext:*args*) :direction :output :if-exists :supersede
-                                        :element-type '(unsigned-byte 8))
-  (setf ordrules:ordrules-msg-logging 1)
-  (do-forms (form (second ext:*args*))
-    (when (rule-form-p form) (hand-over form)))
-  (write-log log)
-  (with-open-file (keys (fourth ext:*args*) :direction :output :if-exists :supersede)
-    (let ((*print-pretty* nil))
-      (do-forms (entry (third ext:*args*))
-        (dolist (level (getf (rest entry) :tkey))
-          (let ((key (first level)))
-            (prin1 (list key (ordrules:gen-mergekey key) (ordrules:gen-sortkey key 0)) keys)
-            (terpri keys)))
-        (when (> ordrules:ordrules-msg-buffer-ptr log-drain-bytes)
-          (write-log log)))))
-  (write-log log))
+(defun write-keys (raw keys log)
+  "Writes a line (key merge-key sort-key-of-pass-0) to KEYS for every key level
+of every entry of the stream RAW, and the engine's log to LOG as it fills."
+  (let ((*print-pretty* nil)
+        (lines (make-string-output-stream))
+        (held 0))
+    (loop for entry = (read raw nil raw) until (eq entry raw)
+          do (dolist (level (getf (rest entry) :tkey))
+               (let* ((key (first level))
+                      (merge-key (ordrules:gen-mergekey key))
+                      (sort-key (ordrules:gen-sortkey key 0)))
+                 (prin1 (list key merge-key sort-key) lines)
+                 (terpri lines)
+                 (incf held (+ (length key) (length merge-key) (length sort-key)))))
+             (when (> held keys-flush-chars)
+               (write-string (get-output-stream-string lines) keys)
+               (setf held 0))
+             (when (> ordrules:ordrules-msg-buffer-ptr log-drain-bytes)
+               (write-log log)))
+    (write-string (get-output-stream-string lines) keys)))
+
+(mapc #'compile '(write-log rule-type hand-over rule-form-p hand-over-rules write-keys))
+
+(destructuring-bind (style-file raw-file keys-file log-file) (rest ext:*args*)
+  (with-open-file (log log-file :direction :output :if-exists :supersede
+                                :element-type '(unsigned-byte 8))
+    (setf ordrules:ordrules-msg-logging 1)
+    (with-open-file (style style-file)
+      (hand-over-rules style))
+    (write-log log)
+    (with-open-file (raw raw-file)
+      (with-open-file (keys keys-file :direction :output :if-exists :supersede)
+        (write-keys raw keys log)))
+    (write-log log)))
