@@ -97,6 +97,7 @@ struct Files {
   Index large, small, empty;
   long rules_log_bytes = 0;  // the log of the rules alone, before any key
   bool ok = false;
+  bool keep = false;  // the files stay for a look after a failed road
   Files() {
     char name[] = "/tmp/kavro-bench-road-XXXXXX";
     if (!mkdtemp(name)) return;
@@ -106,7 +107,7 @@ struct Files {
          write_index(empty, dir + "/empty.idx", 0);
   }
   ~Files() {
-    if (!dir.empty() && nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0)
+    if (!dir.empty() && !keep && nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0)
       perror(("bench_road: removing " + dir).c_str());
   }
 };
@@ -189,6 +190,7 @@ void BM_road(benchmark::State &state) {
     ++round;
   }
   if (!road_ok) {
+    files->keep = true;
     state.SkipWithError(("the road failed; see " + files->dir + "/*.err").c_str());
     return;
   }
