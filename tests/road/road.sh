@@ -31,17 +31,17 @@ expected_adds() {
     'Mappings: add (sort-rule ` '"'"' `'"'"' :string :run 0).'
 }
 
-check_road() {  # LABEL OUTPUT-DIR
-  local label=$1 out=$2
-  diff -u "$here/road.keys" "$out/road.keys" || fail "$label: keys differ from road.keys"
-  diff -u <(expected_adds) <(grep -a '^Mappings: add (' "$out/road.log") ||
+check_road() {  # LABEL OUTPUT-DIR [NAME]
+  local label=$1 out=$2 name=${3-road}
+  diff -u "$here/road.keys" "$out/$name.keys" || fail "$label: keys differ from road.keys"
+  diff -u <(expected_adds) <(grep -a '^Mappings: add (' "$out/$name.log") ||
     fail "$label: rule trace lines"
   # Keys with bytes above 127 reach the engine and come back byte for byte.
   local key
   for key in 'Müller' $'caf\xe9'; do
-    grep -aqF "Mappings: (merge-mapping \`$key') -> \`$key'." "$out/road.log" ||
+    grep -aqF "Mappings: (merge-mapping \`$key') -> \`$key'." "$out/$name.log" ||
       fail "$label: merge trace of $key"
-    grep -aqF "Mappings: (sort-mapping \`$key' :run 0) -> \`$key'." "$out/road.log" ||
+    grep -aqF "Mappings: (sort-mapping \`$key' :run 0) -> \`$key'." "$out/$name.log" ||
       fail "$label: sort trace of $key"
   done
 }
@@ -58,6 +58,23 @@ if "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null &&
 else
   fail "road from an installed tree"
 fi
+
+# Any name works: an index file whose name holds * and ?, and an output
+# directory that begins with -, both relative to the working directory.
+cp "$here/road.idx" "$work/r*a?d.idx"
+if (cd "$work" && "$top/scripts/road" --build "$build" 'r*a?d.idx' -out); then
+  check_road "wildcard name" "$work/-out" 'r*a?d'
+else
+  fail "road of an index named r*a?d.idx into -out"
+fi
+
+# A missing directory after --build or --prefix is a usage error.
+for command in "road --build" "road --prefix" "example --prefix"; do
+  "$top/scripts/"$command >/dev/null 2>"$work/usage.err"
+  status=$?
+  [ "$status" -eq 2 ] && grep -q "^usage: ${command%% *} " "$work/usage.err" ||
+    fail "$command without a directory: status $status, $(cat "$work/usage.err")"
+done
 
 # The bundled example goes the whole road: one key line per key level of
 # every raw entry, and no rule refused.
