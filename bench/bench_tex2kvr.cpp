@@ -1,18 +1,26 @@
-// The converter tex2kvr on a generated LaTeX index file of realistic
-// \indexentry lines, beside cat of the same file; both write to /dev/null.
-// Each iteration is one run of the program; peak_rss is the child's largest
-// resident set (getrusage of the child), in KiB.
+// The converter tex2kvr on generated LaTeX index files (index_samples.h):
+// ordinary \indexentry lines of 64, 32 and 5 MiB, and one line of 64 and of
+// 32 MiB that is a single key, beside cat of the 64 MiB of entries. Each
+// file's conversion is checked once against the expected raw entries; then
+// every round runs each subject once, in alternation (paired.h), with
+// standard output on /dev/null. Each iteration is one round.
+//
+// Counters (medians over the rounds): MB/s of each subject; the time per
+// byte of the long line over that of the entries of the same size, within
+// a round; peak resident set of each run in KiB (getrusage of the child).
+// A child's peak includes the resident set of this process at the fork,
+// which its exec leaves behind: true_peak_KiB, the peak of /bin/true, is
+// that floor.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "bench_keys.h"
+#include "index_samples.h"
+#include "paired.h"
+#include "program_run.h"
 
 #ifndef TEX2KVR_PATH
 #error "TEX2KVR_PATH must name the tex2kvr program"
@@ -22,129 +30,102 @@ namespace {
 
 const size_t MIB = 1024 * 1024;
 
-// One entry line as LaTeX writes it: levels, print texts, attributes, page
-// ranges, cross-references, quoted special characters, accented letters.
-std::string entry_line(bench::Random &rng) {
-  std::string key = "\\indexentry{" + bench::make_key(rng, 3, 24);
-  switch (rng.below(12)) {
-    case 0: key += "!" + bench::make_key(rng, 3, 16); break;
-    case 1: key += "!" + bench::make_key(rng, 3, 12) + "!" + bench::make_key(rng, 3, 12); break;
-    case 2: key += "@\\emph{" + bench::make_key(rng, 3, 16) + "}"; break;
-    case 3: key += " \"!\"@ mark"; break;
-    default: break;
-  }
-  std::string page = std::to_string(1 + rng.below(900));
-  switch (rng.below(16)) {
-    case 0: key += "|textbf"; break;
-    case 1: key += "|("; break;
-    case 2: key += "|)"; break;
-    case 3: key += "|see{" + bench::make_key(rng, 3, 16) + "}"; break;
-    case 4: key += "|hyperpage"; break;
-    case 5: page = "xi"; break;
-    default: break;
-  }
-  return key + "}{" + page + "}\n";
+struct Subject {
+  std::string name;     // counter prefix
+  const char *program;
+  std::string file;     // the index file
+  double bytes = 0;
+};
+
+// Writes the sample's index file and checks that tex2kvr converts it as
+// expected; returns "" or what went wrong.
+std::string prepare(const index_samples::Sample &sample, const std::string &file) {
+  const std::string out = file + ".out";
+  if (!program_run::write_file(file, sample.input)) return "cannot write " + file;
+  program_run::Result r = program_run::run(TEX2KVR_PATH, {}, file, out);
+  bool same = program_run::read_file(out) == sample.entries;
+  unlink(out.c_str());
+  if (r.status != 0) return sample.name + ": tex2kvr failed";
+  return same ? "" : sample.name + ": tex2kvr's raw entries are not the expected ones";
 }
 
-// Writes an index file of about size bytes and returns its name ("" when it
-// cannot be written).
-std::string write_index_file(const std::string &name, size_t size) {
-  FILE *f = fopen(name.c_str(), "wb");
-  if (!f) return "";
-  bench::Random rng(size);
-  std::string chunk;
-  for (size_t written = 0; written < size;) {
-    chunk.clear();
-    while (chunk.size() < 65536) chunk += entry_line(rng);
-    fwrite(chunk.data(), 1, chunk.size(), f);
-    written += chunk.size();
+class Files {
+ public:
+  Files() {
+    const std::string stem = "/tmp/kavro-bench-" + std::to_string(getpid());
+    add("entries64", TEX2KVR_PATH, stem + "-entries64.idx", index_samples::entries(64 * MIB, 64));
+    add("line64", TEX2KVR_PATH, stem + "-line64.idx", index_samples::long_key(64 * MIB));
+    add("entries32", TEX2KVR_PATH, stem + "-entries32.idx", index_samples::entries(32 * MIB, 32));
+    add("line32", TEX2KVR_PATH, stem + "-line32.idx", index_samples::long_key(32 * MIB));
+    add("entries5", TEX2KVR_PATH, stem + "-entries5.idx", index_samples::entries(5 * MIB, 5));
+    subjects_.push_back(Subject{"cat64", "/bin/cat", subjects_[0].file, subjects_[0].bytes});
   }
-  if (fclose(f) != 0) return "";
-  return name;
-}
-
-std::string index_file(size_t size) {
-  return write_index_file("/tmp/kavro-bench-" + std::to_string(getpid()) + "-" +
-                              std::to_string(size / MIB) + "M.idx",
-                          size);
-}
-
-struct Files {
-  std::string small, large;  // 5 MB and 50 MB
-  Files() : small(index_file(5 * MIB)), large(index_file(50 * MIB)) {}
   ~Files() {
-    if (!small.empty()) unlink(small.c_str());
-    if (!large.empty()) unlink(large.c_str());
+    for (const Subject &s : subjects_)
+      if (s.program != std::string("/bin/cat")) unlink(s.file.c_str());
   }
+  const std::vector<Subject> &subjects() const { return subjects_; }
+  const std::string &error() const { return error_; }
+  size_t index(const std::string &name) const {
+    for (size_t i = 0; i < subjects_.size(); ++i)
+      if (subjects_[i].name == name) return i;
+    return 0;
+  }
+
+ private:
+  void add(const char *name, const char *program, const std::string &file, const index_samples::Sample &sample) {
+    std::string problem = prepare(sample, file);
+    if (error_.empty()) error_ = problem;
+    subjects_.push_back(Subject{name, program, file, static_cast<double>(sample.input.size())});
+  }
+
+  std::vector<Subject> subjects_;
+  std::string error_;
 };
 Files *files = nullptr;
 
-long file_size(const std::string &name) {
-  FILE *f = fopen(name.c_str(), "rb");
-  if (!f) return -1;
-  fseek(f, 0, SEEK_END);
-  long n = ftell(f);
-  fclose(f);
-  return n;
-}
-
-// Runs program with input on standard input and standard output and error
-// on /dev/null; returns its exit status (-1 when it did not run) and its
-// peak resident set in KiB.
-int run(const char *program, const std::string &input, long *peak_kib) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    int in = open(input.c_str(), O_RDONLY);
-    int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || null < 0) _exit(127);
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(program, program, static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
-  *peak_kib = usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void run_program(benchmark::State &state, const char *program) {
-  const std::string &input = state.range(0) == 50 ? files->large : files->small;
-  long size = file_size(input);
-  if (size <= 0) {
-    state.SkipWithError("the index file could not be written");
+void BM_tex2kvr(benchmark::State &state) {
+  if (!files->error().empty()) {
+    state.SkipWithError(files->error().c_str());
     return;
   }
-  long peak = 0;
+  const std::vector<Subject> &subjects = files->subjects();
+  bench::PairedRounds rounds(subjects.size());
+  std::vector<std::vector<double>> peaks(subjects.size());
   for (auto _ : state) {
-    long peak_run = 0;
-    if (run(program, input, &peak_run) != 0) {
-      state.SkipWithError("the program failed");
-      return;
+    size_t r = rounds.rounds();
+    rounds.begin_round();
+    for (size_t k = 0; k < subjects.size(); ++k) {
+      size_t i = rounds.subject_at(r, k);
+      program_run::Result result;
+      rounds.time(i, subjects[i].bytes,
+                  [&] { result = program_run::run(subjects[i].program, {}, subjects[i].file, "/dev/null"); });
+      if (result.status != 0) {
+        state.SkipWithError((subjects[i].name + ": the program failed").c_str());
+        return;
+      }
+      peaks[i].push_back(static_cast<double>(result.peak_rss_kib));
     }
-    if (peak_run > peak) peak = peak_run;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
-  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(size) / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peak_rss_KiB"] = static_cast<double>(peak);
+  state.counters["true_peak_KiB"] =
+      static_cast<double>(program_run::run("/bin/true", {}, "/dev/null", "/dev/null").peak_rss_kib);
+  for (size_t i = 0; i < subjects.size(); ++i) {
+    state.counters[subjects[i].name + "_MBps"] = 1e-6 / rounds.median_time(i);
+    std::vector<double> &p = peaks[i];
+    std::nth_element(p.begin(), p.begin() + static_cast<long>(p.size() / 2), p.end());
+    state.counters[subjects[i].name + "_peak_KiB"] = p[p.size() / 2];
+    state.counters[subjects[i].name + "_KiB"] = subjects[i].bytes / 1024;
+  }
+  for (const char *size : {"64", "32"})
+    state.counters[std::string("line") + size + "_per_entries"] = rounds.median_ratio(
+        files->index(std::string("line") + size), files->index(std::string("entries") + size));
 }
 
-void BM_tex2kvr(benchmark::State &state) { run_program(state, TEX2KVR_PATH); }
-void BM_cat(benchmark::State &state) { run_program(state, "/bin/cat"); }
-
-BENCHMARK(BM_tex2kvr)->ArgName("MB")->Arg(5)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_cat)->ArgName("MB")->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tex2kvr)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  // bench_tex2kvr --write-index FILE MB: writes the generated file only.
-  if (argc == 4 && std::string(argv[1]) == "--write-index")
-    return write_index_file(argv[2], static_cast<size_t>(atol(argv[3])) * MIB).empty() ? 1 : 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Files made;

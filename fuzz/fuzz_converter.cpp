@@ -3,11 +3,10 @@
 // attribute-names stream, and the target checks what must hold:
 //  - both runs write the same raw entries and the same messages, although
 //    they read through input buffers of different sizes;
-//  - every line of standard output reads back as exactly one indexentry form
-//    of the documented shape;
+//  - every line of standard output is one raw entry of the shape that
+//    converter/tests/raw_entry.h reads;
 //  - the attribute-names stream is whole lines, one for each entry with an
-//    attribute, in order: the attribute name read back without its
-//    backslashes and closing braces, a TAB and the entry's kind;
+//    attribute, in order: the line that raw_entry::names_line makes of it;
 //  - every message is "line N: " and one of the three texts, N within the input.
 #include <cstdint>
 #include <cstdio>
@@ -16,26 +15,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <string>
-#include <vector>
 
-#include "lisp_reader.h"
-
-// The scanner's state (tex2kvr.l and the flex skeleton).
-extern "C" int yylex(void);
-int yylex_destroy(void);
-typedef struct yy_buffer_state *YY_BUFFER_STATE;
-YY_BUFFER_STATE yy_create_buffer(FILE *file, int size);
-void yy_switch_to_buffer(YY_BUFFER_STATE buffer);
-extern FILE *yyin;
-extern FILE *tex2kvr_stat;  // `stat`, renamed in this build (CMakeLists.txt)
-extern int lineno;
-extern int braces;
-extern int xref_mode;
-extern int range;
-
-// What the flex library gives tex2kvr; the library is not linked, for its
-// main would take the place of libFuzzer's.
-extern "C" int yywrap(void) { return 1; }
+#include "raw_entry.h"
+#include "scanner.h"
 
 namespace {
 
@@ -85,17 +67,10 @@ Run scan(const uint8_t *data, size_t size, bool with_names, int buffer_size) {
   stdout = out.stream;
   stderr = err.stream;
 
-  yylex_destroy();  // the scanner's own state as at program load
-  yyin = in;
-  yy_switch_to_buffer(yy_create_buffer(in, buffer_size));
-  tex2kvr_stat = with_names ? names.stream : nullptr;
-  lineno = 1;
-  braces = 0;
-  xref_mode = 0;
-  range = 0;
-  yylex();
-  yylex_destroy();
-  tex2kvr_stat = nullptr;
+  scanner_reset(with_names ? names.stream : nullptr);
+  scanner_read_from(in, buffer_size);
+  scanner_scan();
+  scanner_reset(nullptr);
 
   stdout = saved_out;
   stderr = saved_err;
@@ -106,54 +81,16 @@ Run scan(const uint8_t *data, size_t size, bool with_names, int buffer_size) {
   return run;
 }
 
-bool is_key_level(const lisp::Form &level) {
-  if (!level.is_list() || level.items.empty() || level.items.size() > 2) return false;
-  for (const lisp::Form &text : level.items)
-    if (!text.is_string()) return false;
-  return true;
-}
-
 // Checks one output line (without its newline) and returns the
 // attribute-names line that its entry calls for ("" for none).
 std::string check_entry(const std::string &line) {
-  lisp::Reader reader(line.data(), line.size(), false);
-  lisp::Form form;
-  check(reader.read(form), "an output line does not read as a form");
-  check(reader.at_end(), "an output line holds more than one form");
-  const std::vector<lisp::Form> &f = form.items;
-  check(form.is_list() && f.size() >= 5 && f[0].is_atom("indexentry") && f[1].is_atom(":tkey") &&
-            f[2].is_list() && !f[2].items.empty(),
-        "an entry does not begin with indexentry :tkey and its levels");
-  for (const lisp::Form &level : f[2].items) check(is_key_level(level), "a key level is malformed");
-  size_t i = 3;
-  std::string attr;
-  bool has_attr = false;
-  if (f[i].is_atom(":attr")) {
-    check(i + 1 < f.size() && f[i + 1].is_string(), ":attr without its name");
-    has_attr = true;
-    attr = f[i + 1].text;
-    i += 2;
+  raw_entry::Entry entry;
+  std::string problem = raw_entry::read(line, entry);
+  if (!problem.empty()) {
+    fprintf(stderr, "fuzz_converter: %s\n", problem.c_str());
+    check(false, "an output line is not a raw entry");
   }
-  const char *kind = "locref";
-  check(i < f.size(), "an entry ends after its attribute");
-  if (f[i].is_atom(":xref")) {
-    check(has_attr, ":xref without :attr");
-    check(i + 2 == f.size() && f[i + 1].is_list() && f[i + 1].items.size() == 1 &&
-              f[i + 1].items[0].is_string(),
-          ":xref is not followed by one target in a list at the end");
-    kind = "xref";
-  } else {
-    if (has_attr && (f[i].is_atom(":open-range") || f[i].is_atom(":close-range"))) ++i;
-    check(i + 2 == f.size() && f[i].is_atom(":locref") && f[i + 1].is_string(),
-          "an entry does not end with :locref and its page");
-  }
-  if (!has_attr) return std::string();
-  // The name is the attribute without the backslashes that quote it and
-  // without the braces that closed within it.
-  std::string name;
-  for (char c : attr)
-    if (c != '\\' && c != '}') name.push_back(c);
-  return name + "\t" + kind + "\n";
+  return raw_entry::names_line(entry);
 }
 
 void check_messages(const std::string &err, const uint8_t *data, size_t size) {

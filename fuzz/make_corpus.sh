@@ -23,6 +23,12 @@ while IFS= read -r line; do
 done <converter/tests/cases.txt
 find "$corpus/converter" -empty -delete
 cp examples/sample.idx "$corpus/converter/sample.idx"
+# Texts longer than the scanner's longest token (64 bytes) in every part of
+# an entry, and "\indexentry" with more blanks than that.
+long=$(printf 'word %.0s' {1..20}) slashes=$(printf '\\%.0s' {1..70})
+printf '%s\n' "\\indexentry{$long@$long!$long|$long$slashes(x}{$long}" \
+  "\\indexentry{a|see{$long}}{1}" "$long$long" "\\indexentry$(printf ' %.0s' {1..70}){a}{1}" \
+  >"$corpus/converter/long-texts"
 
 # ---- stylgen: one argument-set byte, then the attribute-names list ---------
 # Argument sets (fuzz_stylgen.cpp): 0 none, 1 -c, 2 -l, 3 -c -l, 5 -x.

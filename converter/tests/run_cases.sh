@@ -5,9 +5,10 @@
 #       Compares standard output, the attribute-names file, standard error and
 #       the exit status of every case with the table and shows a diff on a
 #       mismatch.
-#   run_cases.sh readback TEX2KVR CASES CLISP CHECK_LISP [INDEX_FILE...]
-#       Converts the input of every case (and each INDEX_FILE) and has the Lisp
-#       reader check that every output line reads back as one indexentry form.
+#   run_cases.sh readback TEX2KVR CASES CLISP READ_BACK_LISP CHECK_ENTRIES [INDEX_FILE...]
+#       Converts the input of every case (and each INDEX_FILE), has the Lisp
+#       reader read every output line back (read_back.lisp) and checks that
+#       each is one raw entry, the same for the Lisp reader (check_entries).
 #
 # Table format: a case begins with "=== name"; blank lines and lines that begin
 # with "#" are ignored.  Fields, one per line:
@@ -28,6 +29,8 @@
 #   names-before: TEXT  a line that the attribute-names file holds beforehand
 #   stdout-to: FILE standard output goes to FILE and is not compared
 #   absent: FILE    FILE must not exist after the run
+#   closed: FDS     the run has these descriptors closed (0, 1, 2; e.g. "1 2")
+#   stdin-from: FILE  standard input is FILE of the run's directory, not the input
 # In TEXT, <TAB> stands for a TAB and <xHH> for the byte with hex code HH.
 # Each case runs in an empty directory of its own.
 set -uo pipefail
@@ -60,9 +63,15 @@ compare() {
 run() {
   local dir=$1
   shift
-  local stdout=$dir/../out
+  local stdout=$dir/../out stdin=../in
   [ -n "$stdout_to" ] && stdout=$stdout_to
-  (cd "$dir" && exec "$tex2kvr" "$@" <../in >"$stdout" 2>../err)
+  [ -n "$stdin_from" ] && stdin=$stdin_from
+  : >"$dir/../out"
+  (
+    cd "$dir" && exec <"$stdin" >"$stdout" 2>../err || exit 126
+    for fd in $closed; do eval "exec $fd>&-"; done
+    exec "$tex2kvr" "$@"
+  )
   echo $? >"$dir/../rc"
 }
 
@@ -128,7 +137,7 @@ gather() {
 }
 
 run_readback_case() {
-  [ -n "$stdout_to" ] && return
+  [ -n "$stdout_to$closed$stdin_from" ] && return
   mkdir -p "$work/case/run"
   stdout_to=
   run "$work/case/run"
@@ -142,7 +151,7 @@ finish_case() {
 }
 
 start_case() {
-  name=$1 args= has_args=no status= check_names= stdout_to=
+  name=$1 args= has_args=no status= check_names= stdout_to= closed= stdin_from=
   absent=()
   rm -rf "$work/case"
   mkdir -p "$work/case/run"
@@ -167,19 +176,22 @@ while IFS= read -r line || [ -n "$line" ]; do
     'check-names: '*) check_names=${line#check-names: } ;;
     'stdout-to: '*) stdout_to=${line#stdout-to: } ;;
     'absent: '*) absent+=("${line#absent: }") ;;
+    'closed: '*) closed=${line#closed: } ;;
+    'stdin-from: '*) stdin_from=${line#stdin-from: } ;;
     *) echo "$cases: cannot read table line: $line" >&2; exit 2 ;;
   esac
 done <"$cases"
 finish_case
 
 if [ "$mode" = readback ]; then
-  clisp=$1 check=$2
-  shift 2
+  clisp=$1 read_back=$2 check_entries=$3
+  shift 3
   for f in "$@"; do
     "$tex2kvr" <"$f" >"$work/out" 2>/dev/null
     gather "$f" "$work/out"
   done
-  if ! "$clisp" -q -norc "$check" "$readback_lines"; then
+  if ! "$clisp" -q -norc "$read_back" "$readback_lines" "$work/read-back" ||
+     ! "$check_entries" "$readback_lines" "$work/read-back"; then
     failures=$((failures + 1))
   fi
 fi
