@@ -74,6 +74,23 @@ TEST_F(LogBuffer, LoweredLengthRestartsTheText) {
   EXPECT_EQ(std::string(ordrules_msg_buffer), "new\n");
 }
 
+// The Lisp side may only lower the length; a value below 0 counts as 0, and
+// one above the text as the text's length, so nothing is written outside
+// the block.
+TEST_F(LogBuffer, LengthOutsideTheTextIsTakenAtItsBounds) {
+  logs("abcdef");
+  ordrules_msg_buffer_ptr = -16;
+  logs("xy");
+  EXPECT_EQ(log_text(), "xy");
+  ordrules_msg_buffer_ptr = 5000;
+  logs("z");
+  EXPECT_EQ(log_text(), "xyz");
+  ordrules_msg_buffer_ptr = INT_MIN;
+  logs("0");
+  EXPECT_EQ(log_text(), "0");
+  EXPECT_EQ(ordrules_test_log_block_size(), 1024);
+}
+
 TEST_F(LogBuffer, NullPointerStartsABlockOfTheReachedSize) {
   logs(std::string(1500, 'x').c_str());
   ASSERT_EQ(ordrules_test_log_block_size(), 2048);
