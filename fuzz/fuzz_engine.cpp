@@ -136,6 +136,20 @@ void check_log_bookkeeping(Model &model, const LogMark &mark) {
         "the log holds a NUL inside its text");
 }
 
+// The log may grow to LOG_LIMIT bytes: the trace of a key whose rules
+// re-scan a growing text can run to gigabytes. Before every call the target
+// empties a log longer than a quarter of that, as the Lisp side does; a key
+// generation that leaves it longer than half of it may have had an append
+// dropped (no single append is that long), and its log text is not checked.
+const int LOG_LIMIT = 1 << 26;
+
+bool log_overflowed(Model &model, int beyond) {
+  if (!ordrules_msg_buffer || ordrules_msg_buffer_ptr < beyond) return false;
+  ordrules_msg_buffer_ptr = 0;
+  model.log_lowered = true;
+  return true;
+}
+
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -198,18 +212,12 @@ std::string generate(bool sort, const std::string &key, int run, bool null_key) 
   return returned;
 }
 
-// A key generation with its checks; a null key is the empty key.
-void gen_key(Model &model, bool sort, const std::string &given, int run, bool null_key = false) {
-  const std::string key = null_key ? std::string() : given;
-  const bool due = sort && !model.tables_exist;
-  const LogMark mark(model);
-  const std::string result = generate(sort, key, run, null_key);
-  if (sort && !model.tables_exist) {
-    model.tables_exist = true;
-    model.tables = 8;
-    memset(model.sort_rules, 0, sizeof model.sort_rules);
-  }
-  std::string_view log = after_implicit_init(mark.text(), due);
+// The log of a key generation: the implicit initialization when it was due;
+// with the trace on, compare lines and last the key's own line; nothing
+// else.
+void check_key_log(Model &model, const LogMark &mark, std::string_view appended, bool due, bool sort,
+                   const std::string &key, int run, const std::string &result) {
+  std::string_view log = after_implicit_init(appended, due);
   check_log_bookkeeping(model, mark);
 
   if (ordrules_msg_logging) {
@@ -222,6 +230,21 @@ void gen_key(Model &model, bool sort, const std::string &given, int run, bool nu
   } else {
     check(log.empty(), "the log grew while the trace switch was off");
   }
+}
+
+// A key generation with its checks; a null key is the empty key.
+void gen_key(Model &model, bool sort, const std::string &given, int run, bool null_key = false) {
+  const std::string key = null_key ? std::string() : given;
+  const bool due = sort && !model.tables_exist;
+  const LogMark mark(model);
+  const std::string result = generate(sort, key, run, null_key);
+  if (sort && !model.tables_exist) {
+    model.tables_exist = true;
+    model.tables = 8;
+    memset(model.sort_rules, 0, sizeof model.sort_rules);
+  }
+  const std::string_view appended = mark.text();
+  if (!log_overflowed(model, LOG_LIMIT / 2)) check_key_log(model, mark, appended, due, sort, key, run, result);
 
   // Where no rule can apply, the key stands as it is, cut to 1023 bytes.
   const bool in_range = !sort || (run >= 0 && run < model.tables);
@@ -236,7 +259,7 @@ void gen_key(Model &model, bool sort, const std::string &given, int run, bool nu
   const LogMark again(model);
   check(generate(sort, key, run, null_key) == result, "the key depends on the trace switch");
   again.text();
-  check_log_bookkeeping(model, again);
+  if (!log_overflowed(model, LOG_LIMIT / 2)) check_log_bookkeeping(model, again);
   ordrules_msg_logging = logging;
 }
 
@@ -342,6 +365,7 @@ void run_program(Program &prog) {
   int steps = 0;
   while (!prog.done() && ++steps <= 64) {
     const uint8_t op = prog.byte();
+    if (log_overflowed(model, LOG_LIMIT / 4) && show_calls) fprintf(stderr, "ordrules_msg_buffer_ptr = 0;\n");
     switch (op % 12) {
       case 0: {  // initialize
         const int n = prog.byte() % 12 - 2;
@@ -455,6 +479,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     transcript = 0xCBF29CE484222325ull;
     ordrules_test_reset();
     ordrules_test_shortcuts(shortcuts);
+    ordrules_test_log_block_limit(LOG_LIMIT);
     show_calls = trace_calls && shortcuts;
     Program prog(data, size);
     run_program(prog);

@@ -171,7 +171,8 @@ char *copy_text(const char *s, size_t n);
 // test hooks (ordrules_test_hooks.h).
 void fail_allocation_after(int nth);  // 0: no allocation fails
 void reset_rule_tables();             // no sort tables, an empty merge table
-void reset_log();                     // no log block, its first size
+void reset_log();                     // no log block, its first size, its largest size
+void limit_log_block(size_t bytes);   // the largest size, 1024 times a power of two
 int log_block_size();
 int log_free_room();
 

@@ -1,6 +1,5 @@
 // The engine's log: one growing text in memory that the Lisp side reads in
 // place, and the appends through which the rest of the engine writes it.
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,7 +15,12 @@ int ordrules_msg_buffer_ptr = 0;
 // Size of the first log block; the block doubles from there.
 #define LOG_FIRST_BLOCK 1024
 
+// The largest log block: the doubling stops before the size would pass
+// INT_MAX (limit_log_block lowers it, for the tests).
+#define LOG_LARGEST_BLOCK (static_cast<size_t>(1) << 30)
+
 static int ordrules_msg_buffer_len = LOG_FIRST_BLOCK;  // size of the block
+static size_t log_block_max = LOG_LARGEST_BLOCK;
 static int ordrules_msg_buffer_avail = 0;  // free bytes counted behind the text and its NUL
 // The length of the text as the last append left it. The Lisp side may
 // lower ordrules_msg_buffer_ptr, but a length beyond this one is no text.
@@ -37,7 +41,7 @@ static int append_position() {
 // Allocates the first block (of the current size) when there is none, and
 // doubles the block until the text, n bytes and a NUL fit. Returns false,
 // leaving the log as it was, when the block cannot be allocated or grown or
-// its size would pass INT_MAX.
+// would grow beyond log_block_max.
 static bool log_make_room(size_t n) {
   if (!ordrules_msg_buffer) {
     char *block = static_cast<char *>(engine_malloc(static_cast<size_t>(ordrules_msg_buffer_len)));
@@ -52,7 +56,7 @@ static bool log_make_room(size_t n) {
   size_t need = static_cast<size_t>(ptr) + n + 1;
   size_t len = static_cast<size_t>(ordrules_msg_buffer_len);
   while (len < need) {
-    if (len > INT_MAX / 2) return false;
+    if (len > log_block_max / 2) return false;
     len *= 2;
   }
   char *block = static_cast<char *>(engine_realloc(ordrules_msg_buffer, len));
@@ -83,7 +87,10 @@ extern "C" void logi(int value) {
   logs(text);
 }
 
+void limit_log_block(size_t bytes) { log_block_max = bytes; }
+
 void reset_log() {
+  log_block_max = LOG_LARGEST_BLOCK;
   free(ordrules_msg_buffer);
   ordrules_msg_buffer = nullptr;
   ordrules_msg_buffer_ptr = log_length_written = 0;

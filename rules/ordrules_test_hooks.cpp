@@ -17,5 +17,6 @@ extern "C" void ordrules_test_reset(void) {
 
 extern "C" int ordrules_test_log_block_size(void) { return log_block_size(); }
 extern "C" int ordrules_test_log_free_room(void) { return log_free_room(); }
+extern "C" void ordrules_test_log_block_limit(int bytes) { limit_log_block(static_cast<size_t>(bytes)); }
 extern "C" void ordrules_test_fail_allocation(int nth) { fail_allocation_after(nth); }
 extern "C" void ordrules_test_shortcuts(int on) { set_shortcuts(on != 0); }

@@ -13,6 +13,10 @@ void ordrules_test_reset(void);
 // Size of the log block and the free room that the engine has counted in it.
 int ordrules_test_log_block_size(void);
 int ordrules_test_log_free_room(void);
+// Lets the log block grow to bytes at most (1024 times a power of two, up to
+// 2^30, the size at program load and after ordrules_test_reset): a text that
+// needs a larger block is dropped, as when the block cannot be grown.
+void ordrules_test_log_block_limit(int bytes);
 // Makes the nth engine allocation from now fail (1 = the next one); 0 stops it.
 void ordrules_test_fail_allocation(int nth);
 // While off (0), rules added from then on take no shortcut and the rewriting

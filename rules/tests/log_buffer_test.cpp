@@ -118,4 +118,12 @@ TEST_F(LogBuffer, AppendThatCannotGrowIsDropped) {
   EXPECT_EQ(ordrules_test_log_block_size(), 1024);
   logs("+kept");
   EXPECT_EQ(log_text(), full + "+kept");
+
+  ordrules_test_reset();
+  ordrules_test_log_block_limit(2048);
+  logs(full.c_str());
+  logs(full.c_str());
+  logs("lost");  // 2050 bytes with the NUL
+  EXPECT_EQ(log_text(), full + full);
+  EXPECT_EQ(ordrules_test_log_block_size(), 2048);
 }
