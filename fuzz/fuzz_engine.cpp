@@ -136,12 +136,12 @@ void check_log_bookkeeping(Model &model, const LogMark &mark) {
         "the log holds a NUL inside its text");
 }
 
-// The log may grow to LOG_LIMIT bytes: the trace of a key whose rules
+// The log may grow to LOG_LIMIT bytes (8 MiB): the trace of a key whose rules
 // re-scan a growing text can run to gigabytes. Before every call the target
 // empties a log longer than a quarter of that, as the Lisp side does; a key
 // generation that leaves it longer than half of it may have had an append
 // dropped (no single append is that long), and its log text is not checked.
-const int LOG_LIMIT = 1 << 26;
+const int LOG_LIMIT = 1 << 23;
 
 bool log_overflowed(Model &model, int beyond) {
   if (!ordrules_msg_buffer || ordrules_msg_buffer_ptr < beyond) return false;
