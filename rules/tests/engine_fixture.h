@@ -40,6 +40,13 @@ class Engine : public ::testing::Test {
   static std::string sort_key(const std::string &key, int run) {
     return take(gen_sortkey(key.c_str(), run));
   }
+  // The trace lines that the merge key of key writes, the trace started
+  // afresh, once the key itself is checked against result.
+  static std::string merge_trace(const std::string &key, const std::string &result) {
+    start_trace();
+    EXPECT_EQ(merge_key(key), result) << key;
+    return log_text();
+  }
   static std::string output_buffer() {
     return std::string(ordrules_string_buffer, ordrules_string_buffer_used_bytes);
   }

@@ -238,14 +238,10 @@ TEST_F(RuleTables, EscapedStartThatCanMatchOtherBytesIsTriedEverywhere) {
   ASSERT_EQ(add_merge_rule("\\w", "W", 0, 3), 0);
   EXPECT_EQ(merge_key(".x"), "X");
   EXPECT_EQ(merge_key("x .x a- .y"), "X X L- -W");
-  start_trace();
-  EXPECT_EQ(merge_key("w"), "W");
-  EXPECT_EQ(log_text(),
+  EXPECT_EQ(merge_trace("w", "W"),
             "Mappings: (compare `w' :eregexp `^\\w') match!\n"
             "Mappings: (merge-mapping `w') -> `W'.\n\n");
-  start_trace();
-  EXPECT_EQ(merge_key("x"), "X");
-  EXPECT_EQ(log_text(),
+  EXPECT_EQ(merge_trace("x", "X"),
             "Mappings: (compare `x' :eregexp `^[a-c]')\n"
             "Mappings: (compare `x' :eregexp `^\\.?x') match!\n"
             "Mappings: (merge-mapping `x') -> `X'.\n\n");
@@ -253,9 +249,7 @@ TEST_F(RuleTables, EscapedStartThatCanMatchOtherBytesIsTriedEverywhere) {
 
 TEST_F(RuleTables, RuleOfBothPassesIsTriedOnceAtItsByte) {
   ASSERT_EQ(add_merge_rule("\\.?x", "X", 0, 3), 0);
-  start_trace();
-  EXPECT_EQ(merge_key(".y"), ".y");
-  EXPECT_EQ(log_text(),
+  EXPECT_EQ(merge_trace(".y", ".y"),
             "Mappings: (compare `.y' :eregexp `^\\.?x')\n"
             "Mappings: (compare `y' :eregexp `^\\.?x')\n"
             "Mappings: (merge-mapping `.y') -> `.y'.\n\n");

@@ -180,9 +180,7 @@ TEST_F(Shortcuts, PlainRunsAreRecognized) {
 
 TEST_F(Shortcuts, PassedOverRuleStillWritesItsTraceLine) {
   ASSERT_EQ(add_merge_rule(" +", "_", 0, 3), 0);
-  start_trace();
-  EXPECT_EQ(merge_key("a b"), "a_b");
-  EXPECT_EQ(log_text(),
+  EXPECT_EQ(merge_trace("a b", "a_b"),
             "Mappings: (compare `a b' :eregexp `^ +')\n"
             "Mappings: (compare ` b' :eregexp `^ +') match!\n"
             "Mappings: (compare `b' :eregexp `^ +')\n"
