@@ -41,8 +41,8 @@
 // The longest re-scan text of an again match, its replacement followed by
 // the rest of the text behind the match, that is rewritten as it is: a
 // longer one is cut to its first RESCAN_TEXT_MAX bytes, and so is the
-// expansion of the replacement. (A re-scan text of a rule whose replacement
-// holds its match can grow without end; every trace line shows it.)
+// expansion of the replacement. (The re-scan text of a rule whose
+// replacement holds its own match can grow without end.)
 #define RESCAN_TEXT_MAX (16 * 1024)
 
 // Bytes in a map of byte values: one bit for each, bit c in byte c / 8.
