@@ -211,6 +211,7 @@ static int make_regexp_rule(Rule *rule, const char *left, const char *right, int
   rule->compiled = compiled;
   rule->anchored_pattern = anchored;
   rule->right = right_copy;
+  rule->has_alternative = strchr(left, '|') != nullptr;
   prepare_regexp_shortcuts(rule, left);
   *bucket = left[0] == '\\' ? static_cast<unsigned char>(left[1]) : CATCH_ALL;
   return 0;

@@ -35,15 +35,21 @@
 // Again re-scans that may begin one after the other at one output position.
 // An again rule that matches there once more is applied like a rule without
 // the option: its replacement stands as written and the scan goes on behind
-// the match. A re-scan at a later position starts the count afresh.
+// the match. A re-scan at a later position starts the count afresh, so a
+// key may re-scan at every position of its output. (The fuzz build also
+// defines AGAIN_RESCANS_PER_KEY, a bound on the re-scans of one key in all,
+// see fuzz/CMakeLists.txt; nothing else does.)
 #define AGAIN_RESCANS_AT_ONE_MARK 16
 
 // The longest re-scan text of an again match, its replacement followed by
 // the rest of the text behind the match, that is rewritten as it is: a
 // longer one is cut to its first RESCAN_TEXT_MAX bytes, and so is the
 // expansion of the replacement. (The re-scan text of a rule whose
-// replacement holds its own match can grow without end.)
+// replacement holds its own match can grow without end.) The fuzz build
+// sets a smaller bound (fuzz/CMakeLists.txt).
+#ifndef RESCAN_TEXT_MAX
 #define RESCAN_TEXT_MAX (16 * 1024)
+#endif
 
 // Bytes in a map of byte values: one bit for each, bit c in byte c / 8.
 #define BYTE_MAP_SIZE (256 / 8)
@@ -81,6 +87,10 @@ typedef struct Rule {
   // that record: the escaped byte, where the bucket's pass has tried the
   // rule, so that the catch-all pass passes over it. -1 in every other record.
   short passed_over_at;
+  // Regexp rule: 1 when its left side holds a bar, whose alternatives the
+  // leading caret may not anchor, so that regexec may find a match behind
+  // the position (no match there).
+  unsigned char has_alternative;
   RegexpShortcuts shortcuts;  // regexp rule only
 } Rule;
 

@@ -67,8 +67,22 @@ static bool log_make_room(size_t n) {
   return true;
 }
 
+// Whether the log block is as large as it may grow.
+static bool log_at_largest_block() {
+  return ordrules_msg_buffer && static_cast<size_t>(ordrules_msg_buffer_len) >= log_block_max;
+}
+
 extern "C" void logs(const char *text) {
-  size_t n = strlen(text);
+  size_t n;
+  if (log_at_largest_block()) {
+    // A block that cannot grow takes only a text that fits behind the text
+    // it holds; a longer one is dropped without being measured in full.
+    const size_t room = static_cast<size_t>(ordrules_msg_buffer_len - append_position() - 1);
+    n = strnlen(text, room + 1);
+    if (n > room) return;
+  } else {
+    n = strlen(text);
+  }
   if (!log_make_room(n)) return;  // the text is dropped
   memcpy(ordrules_msg_buffer + ordrules_msg_buffer_ptr, text, n + 1);
   ordrules_msg_buffer_ptr += static_cast<int>(n);

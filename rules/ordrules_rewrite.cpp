@@ -87,6 +87,10 @@ class AgainChain {
       count_ = 0;
     }
     if (count_ >= AGAIN_RESCANS_AT_ONE_MARK) return false;
+#ifdef AGAIN_RESCANS_PER_KEY
+    if (total_ >= AGAIN_RESCANS_PER_KEY) return false;
+    ++total_;
+#endif
     ++count_;
     return true;
   }
@@ -94,6 +98,9 @@ class AgainChain {
  private:
   const char *mark_ = nullptr;
   int count_ = 0;
+#ifdef AGAIN_RESCANS_PER_KEY
+  int total_ = 0;
+#endif
 };
 
 // ===========================================================================
@@ -112,20 +119,26 @@ struct Match {
 // registers filled. A match that regexec finds behind the position, as it
 // can for a pattern with an alternative that the leading caret does not
 // anchor, is no match there, and neither is an empty match, so that the
-// scan advances. The end of the text is handed to regexec, which would
-// otherwise measure the text at every call.
+// scan advances. regexec would search the whole rest of the text for such a
+// match, at every position: a pattern with an alternative is first matched
+// at the position alone (re_match, of the same library, tries no other
+// start), and only a match there is asked of regexec, which finds it first.
+// The end of the text is handed to regexec, which would otherwise measure
+// the text at every call.
 bool regexp_matches(const Rule &rule, Text &text, regmatch_t *registers, CLocaleSwitch &in_c) {
   if (!may_begin_with(rule, static_cast<unsigned char>(*text.at))) return false;
   if (rule.shortcuts.byte_run != BYTE_RUN_NONE) return byte_run_matches(rule, text.at, registers);
   in_c.enter();
-  int flags = 0;
   const size_t length = text.rest_length();
-  if (length <= INT_MAX) {
-    registers[0].rm_so = 0;
-    registers[0].rm_eo = static_cast<regoff_t>(length);
-    flags = REG_STARTEND;
-  }
-  return regexec(rule.compiled, text.at, MATCH_REGISTERS, registers, flags) == 0 &&
+  if (length > INT_MAX)
+    return regexec(rule.compiled, text.at, MATCH_REGISTERS, registers, 0) == 0 &&
+           registers[0].rm_so == 0 && registers[0].rm_eo > 0;
+  if (rule.has_alternative &&
+      re_match(rule.compiled, text.at, static_cast<regoff_t>(length), 0, nullptr) <= 0)
+    return false;
+  registers[0].rm_so = 0;
+  registers[0].rm_eo = static_cast<regoff_t>(length);
+  return regexec(rule.compiled, text.at, MATCH_REGISTERS, registers, REG_STARTEND) == 0 &&
          registers[0].rm_so == 0 && registers[0].rm_eo > 0;
 }
 

@@ -126,4 +126,7 @@ TEST_F(LogBuffer, AppendThatCannotGrowIsDropped) {
   logs("lost");  // 2050 bytes with the NUL
   EXPECT_EQ(log_text(), full + full);
   EXPECT_EQ(ordrules_test_log_block_size(), 2048);
+  ordrules_msg_buffer_ptr = 10;  // room behind the text again
+  logs(full.c_str());
+  EXPECT_EQ(log_text(), full.substr(0, 10) + full);
 }
