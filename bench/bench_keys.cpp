@@ -1,7 +1,7 @@
 // Deterministic test data of the benchmarks.
 #include "bench_keys.h"
 
-#include "ordrules.h"
+#include "ordrules_internal.h"
 
 namespace bench {
 
@@ -128,9 +128,35 @@ bool add_sort_rule_set(int run) {
   return ok;
 }
 
-bool add_merge_rule_set() {
-  return add_merge_rule(" +", " ", 0, 3) == 0 && add_merge_rule("^[ \t]+", "", 1, 3) == 0 &&
-         add_merge_rule("[ \t]+$", "", 1, 3) == 0;
+bool add_sort_rule_set_with_deletions(int run) {
+  bool ok = true;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    char left[2] = {c, '\0'}, right[2] = {static_cast<char>(c + 32), '\0'};
+    ok &= add_sort_rule(run, left, right, 0, 0) == 0;
+  }
+  const char *const rules[][2] = {
+      {" ", ""},          {",", ""},          {"-", ""},          {"\xE4", "a"},
+      {"\xF6", "o"},      {"\xFC", "u"},      {"\xDF", "ss"},     {"\xC3\xA4", "a"},
+      {"\xC3\xB6", "o"}, {"\xC3\xBC", "u"}, {"\xC3\x9F", "ss"}, {"\xC3\xA9", "e"},
+      {"\xC3\x84", "a"}, {"\xC3\x96", "o"},
+  };
+  for (const auto &r : rules) ok &= add_sort_rule(run, r[0], r[1], 0, 0) == 0;
+  return ok;
+}
+
+bool add_merge_rule_set(MergeSpelling spelling, RuleTable *table) {
+  // Left sides of the rule that compresses blanks to one, of the one that
+  // drops leading blanks and of the one that drops trailing blanks.
+  static const char *const lefts[][3] = {
+      {" +", "^[ \t]+", "[ \t]+$"},
+      {"[[:blank:]]+", "^[[:blank:]]+", "[[:blank:]]+$"},
+      {" {1,}", "^[ \t]{1,}", "[ \t]{1,}$"},
+      {"  *", "^[ \t][ \t]*", "[ \t][ \t]*$"},
+  };
+  const char *const *left = lefts[static_cast<int>(spelling)];
+  if (!table) table = &MergeRules;
+  return add_rule(table, left[0], " ", 0, 3, -1) == 0 && add_rule(table, left[1], "", 1, 3, -1) == 0 &&
+         add_rule(table, left[2], "", 1, 3, -1) == 0;
 }
 
 KeyBlock make_block(const std::vector<std::string> &keys) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct RuleTable;
+
 namespace bench {
 
 // A small, fast generator with a fixed seed, so every run sees the same data.
@@ -46,8 +48,21 @@ std::vector<std::string> make_plain_keys(size_t count, size_t len, uint64_t seed
 // Returns false when a rule is refused.
 bool add_sort_rule_set(int run);
 
-// The three blank-compression merge rules of the style file.
-bool add_merge_rule_set();
+// The 40 sort rules of a set that also drops blanks, commas and hyphens by
+// one-byte rules to the empty text (as the style file's (sort-rule " " "")
+// drops blanks): case folding, the Latin-1 umlauts and sharp s, and the
+// UTF-8 accents as two-byte string rules, added to run.
+bool add_sort_rule_set_with_deletions(int run);
+
+// Spellings of the three blank-compression merge rules: as the style file
+// writes them (" +", "^[ \t]+", "[ \t]+$"), and with the same meaning for
+// keys without tabs as a POSIX class ("[[:blank:]]+"), with a repeat count
+// (" {1,}") and as a byte followed by its own star ("[ \t][ \t]*").
+enum class MergeSpelling { Style, Class, Braces, Doubled };
+
+// Adds the three blank-compression merge rules, in the given spelling, to
+// table (the engine's merge table when null).
+bool add_merge_rule_set(MergeSpelling spelling = MergeSpelling::Style, RuleTable *table = nullptr);
 
 // Keys as one block of NUL-terminated texts, for a tight loop over them.
 struct KeyBlock {

@@ -1,24 +1,32 @@
 // Fuzz target of the rule engine: the input is a program of engine calls,
 // as the Lisp side could make them, decoded byte by byte: initialize with
 // small counts, sort and merge rules of every ruletype (invalid ones
-// included) with and without again, sort and merge keys of any bytes, the
-// trace switch on and off, and the Lisp side's resets of the log (its
-// length to 0 or lowered, its pointer to null with the block released).
+// included) with and without again, sort and merge keys of any bytes, null
+// texts in place of keys and rule sides, the trace switch on and off, and
+// the Lisp side's writes to the log variables (the length lowered, set to 0,
+// below 0 or beyond the text; the pointer to null with the block released).
 //
 // After every call the target checks what must hold: the key is
 // NUL-terminated within the 1024 bytes of the output buffer, equal to the
 // returned copy and to ordrules_string_buffer_used_bytes, the same with the
 // trace switch on and off, and the key itself where no rule can apply; the
-// results of the rule-adding calls; and the log: consistent bookkeeping, and
-// exactly the "ORDRULES: " lines due while the switch is off, with the
-// trace lines framed as documented while it is on.
+// results of the rule-adding calls; and the log: consistent bookkeeping,
+// exactly the "ORDRULES: " lines due while the switch is off, and while it
+// is on a key's trace line last, behind nothing but "Mappings: (compare `"
+// lines, and the "Mappings: add (" line of an added rule. Each program runs
+// twice, with the engine's shortcuts on and off (ordrules_shortcuts.h), and
+// every result and every log text must be the same in both runs.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "ordrules_internal.h"
+#include "ordrules_test_hooks.h"
 
 namespace {
 
@@ -71,24 +79,46 @@ struct Model {
   int tables = 0;
   int sort_rules[16] = {};  // rules added per sort table (counts up to 16 tables)
   int merge_rules = 0;
-  bool log_lowered = false;  // ptr lowered since the last append
+  bool log_lowered = false;  // the Lisp side wrote the length since the last append
+  int log_length = 0;        // the length of the log text as the last append left it
 };
 
-// The log text appended since a mark, and checks of its bookkeeping.
-struct LogMark {
-  const char *block = ordrules_msg_buffer;
-  int ptr = ordrules_msg_buffer_ptr;
+// A hash of every result and log text of a run, for the comparison of the
+// runs with the shortcuts on and off.
+size_t transcript = 0;
 
-  std::string appended() const {
-    if (!ordrules_msg_buffer) return std::string();  // the length may be stale
-    int from = block ? ptr : 0;
-    check(ordrules_msg_buffer_ptr >= from, "the log shrank");
-    return std::string(ordrules_msg_buffer + from, static_cast<size_t>(ordrules_msg_buffer_ptr - from));
+void record(std::string_view text) {
+  transcript = (transcript ^ std::hash<std::string_view>()(text)) * 0x100000001B3ull;
+}
+
+// The log text appended since a mark, and checks of its bookkeeping. An
+// append begins at the length that the Lisp side left, taken within 0 and
+// the length of the text (the lengths that the program writes below 0 or
+// beyond the text differ from every length an append can leave).
+struct LogMark {
+  explicit LogMark(const Model &model)
+      : block(ordrules_msg_buffer),
+        ptr(ordrules_msg_buffer_ptr),
+        from(!block ? 0 : ptr < 0 ? 0 : ptr > model.log_length ? model.log_length : ptr) {}
+  const char *block;
+  int ptr;
+  int from;
+
+  bool appended() const { return ordrules_msg_buffer != block || ordrules_msg_buffer_ptr != ptr; }
+  // The text in place, valid until the next append (a trace can be long).
+  std::string_view text() const {
+    if (!ordrules_msg_buffer || !appended()) return std::string_view();
+    int start = block ? from : 0;  // a block that grew kept its text
+    check(ordrules_msg_buffer_ptr >= start, "the log shrank");
+    std::string_view t(ordrules_msg_buffer + start, static_cast<size_t>(ordrules_msg_buffer_ptr - start));
+    record(t);
+    return t;
   }
 };
 
 void check_log_bookkeeping(Model &model, const LogMark &mark) {
   if (!ordrules_msg_buffer) return;
+  if (!mark.appended() && model.log_lowered) return;  // the length is the Lisp side's
   const int size = ordrules_test_log_block_size();
   const int avail = ordrules_test_log_free_room();
   const int ptr = ordrules_msg_buffer_ptr;
@@ -96,27 +126,38 @@ void check_log_bookkeeping(Model &model, const LogMark &mark) {
         "the log block is not 1024 times a power of two");
   check(ptr >= 0 && ptr < size && avail >= 0 && avail <= size - ptr - 1,
         "the log length or free room is out of the block");
-  bool appended = ordrules_msg_buffer != mark.block || ptr != mark.ptr;
-  if (appended) model.log_lowered = false;
-  if (!model.log_lowered) {
-    // The text before the mark was checked when it was appended.
-    const int from = ordrules_msg_buffer == mark.block ? mark.ptr : 0;
-    check(ordrules_msg_buffer[ptr] == '\0', "the log text is not NUL-terminated at its length");
-    check(from > ptr || !memchr(ordrules_msg_buffer + from, '\0', static_cast<size_t>(ptr - from)),
-          "the log holds a NUL inside its text");
-  }
+  if (!mark.appended()) return;
+  model.log_lowered = false;
+  model.log_length = ptr;
+  // The text before the mark was checked when it was appended.
+  const int from = mark.block ? mark.from : 0;
+  check(ordrules_msg_buffer[ptr] == '\0', "the log text is not NUL-terminated at its length");
+  check(!memchr(ordrules_msg_buffer + from, '\0', static_cast<size_t>(ptr - from)),
+        "the log holds a NUL inside its text");
 }
 
-bool starts_with(const std::string &s, const std::string &prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
+// The log may grow to LOG_LIMIT bytes (8 MiB): the trace of a key whose rules
+// re-scan a growing text can run to gigabytes. Before every call the target
+// empties a log longer than a quarter of that, as the Lisp side does; a key
+// generation that leaves it longer than half of it may have had an append
+// dropped (no single append is that long), and its log text is not checked.
+const int LOG_LIMIT = 1 << 23;
+
+bool log_overflowed(Model &model, int beyond) {
+  if (!ordrules_msg_buffer || ordrules_msg_buffer_ptr < beyond) return false;
+  ordrules_msg_buffer_ptr = 0;
+  model.log_lowered = true;
+  return true;
 }
-bool ends_with(const std::string &s, const std::string &suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 // Strips the implicit initialization from the front of a log part when it
 // was due, and checks that it is there exactly then.
-std::string after_implicit_init(const std::string &log, bool due) {
+std::string_view after_implicit_init(std::string_view log, bool due) {
   if (!due) {
     check(!starts_with(log, "ORDRULES: Performing"), "an implicit initialization that was not due");
     return log;
@@ -128,8 +169,10 @@ std::string after_implicit_init(const std::string &log, bool due) {
 std::string c_text(const std::string &s) { return std::string(s.c_str()); }
 
 // With FUZZ_ENGINE_TRACE set in the environment, the calls of each program
-// are shown on standard error, as a C-like listing for a regression test.
-const bool show_calls = getenv("FUZZ_ENGINE_TRACE") != nullptr;
+// are shown on standard error, as a C-like listing for a regression test
+// (once, for the run with the shortcuts on).
+const bool trace_calls = getenv("FUZZ_ENGINE_TRACE") != nullptr;
+bool show_calls = false;
 
 std::string quoted(const std::string &s) {
   std::string q = "\"";
@@ -148,10 +191,12 @@ std::string quoted(const std::string &s) {
   return q + "\"";
 }
 
-// One key generation; returns the key and checks the output buffer.
-std::string generate(bool sort, const std::string &key, int run) {
+// One key generation (of a null key for null_key); returns the key and
+// checks the output buffer.
+std::string generate(bool sort, const std::string &key, int run, bool null_key) {
   const std::string before = key;
-  char *result = sort ? gen_sortkey(key.c_str(), run) : gen_mergekey(key.c_str());
+  const char *text = null_key ? nullptr : key.c_str();
+  char *result = sort ? gen_sortkey(text, run) : gen_mergekey(text);
   check(result != nullptr, "no key returned");
   check(key == before, "the key was changed");
   const void *nul = memchr(ordrules_string_buffer, '\0', OUTPUT_BUFFER_SIZE);
@@ -161,21 +206,18 @@ std::string generate(bool sort, const std::string &key, int run) {
         "ordrules_string_buffer_used_bytes disagrees with the buffer");
   check(strlen(result) == n && memcmp(result, ordrules_string_buffer, n) == 0,
         "the returned key differs from the buffer");
-  std::string text(result);
+  std::string returned(result);
   free(result);
-  return text;
+  record(returned);
+  return returned;
 }
 
-void gen_key(Model &model, bool sort, const std::string &key, int run) {
-  const bool due = sort && !model.tables_exist;
-  const LogMark mark;
-  const std::string result = generate(sort, key, run);
-  if (sort && !model.tables_exist) {
-    model.tables_exist = true;
-    model.tables = 8;
-    memset(model.sort_rules, 0, sizeof model.sort_rules);
-  }
-  std::string log = after_implicit_init(mark.appended(), due);
+// The log of a key generation: the implicit initialization when it was due;
+// with the trace on, compare lines and last the key's own line; nothing
+// else.
+void check_key_log(Model &model, const LogMark &mark, std::string_view appended, bool due, bool sort,
+                   const std::string &key, int run, const std::string &result) {
+  std::string_view log = after_implicit_init(appended, due);
   check_log_bookkeeping(model, mark);
 
   if (ordrules_msg_logging) {
@@ -183,11 +225,26 @@ void gen_key(Model &model, bool sort, const std::string &key, int run) {
                                   std::to_string(run) + ") -> `" + result + "'.\n\n"
                             : "Mappings: (merge-mapping `" + c_text(key) + "') -> `" + result + "'.\n\n";
     check(ends_with(log, line), "the key trace line is wrong");
-    log.resize(log.size() - line.size());
+    log.remove_suffix(line.size());
     check(log.empty() || starts_with(log, "Mappings: (compare `"), "a stray text before the key trace line");
   } else {
     check(log.empty(), "the log grew while the trace switch was off");
   }
+}
+
+// A key generation with its checks; a null key is the empty key.
+void gen_key(Model &model, bool sort, const std::string &given, int run, bool null_key = false) {
+  const std::string key = null_key ? std::string() : given;
+  const bool due = sort && !model.tables_exist;
+  const LogMark mark(model);
+  const std::string result = generate(sort, key, run, null_key);
+  if (sort && !model.tables_exist) {
+    model.tables_exist = true;
+    model.tables = 8;
+    memset(model.sort_rules, 0, sizeof model.sort_rules);
+  }
+  const std::string_view appended = mark.text();
+  if (!log_overflowed(model, LOG_LIMIT / 2)) check_key_log(model, mark, appended, due, sort, key, run, result);
 
   // Where no rule can apply, the key stands as it is, cut to 1023 bytes.
   const bool in_range = !sort || (run >= 0 && run < model.tables);
@@ -199,9 +256,10 @@ void gen_key(Model &model, bool sort, const std::string &key, int run) {
   // The same key with the trace switch the other way round.
   const int logging = ordrules_msg_logging;
   ordrules_msg_logging = !logging;
-  const LogMark again;
-  check(generate(sort, key, run) == result, "the key depends on the trace switch");
-  check_log_bookkeeping(model, again);
+  const LogMark again(model);
+  check(generate(sort, key, run, null_key) == result, "the key depends on the trace switch");
+  again.text();
+  if (!log_overflowed(model, LOG_LIMIT / 2)) check_log_bookkeeping(model, again);
   ordrules_msg_logging = logging;
 }
 
@@ -213,10 +271,10 @@ void gen_key(Model &model, bool sort, const std::string &key, int run) {
 // and its time grows steeply with stacked operators ("z" and 93 "*" take 2 s,
 // 20 s under the sanitizers; "a*" and 5 "+" take 9 s, 6 "+" more than a
 // minute). That is the library's own, as reachable through the rx module as
-// through a rule, so the programs keep to left sides of at most 126 bytes
-// (the length for which the engine's rule records were first laid out) with
-// at most 16 repetition operators, of them at most 4 "+", whose copies, were
-// they all nested, would stay below 100000.
+// through a rule, so the programs keep to left sides of at most 126 bytes,
+// room enough for every construct of a pattern, with at most 16 repetition
+// operators, of them at most 4 "+", whose copies, were they all nested,
+// would stay below 100000.
 bool regcomp_is_bounded(const std::string &left) {
   const std::string text = c_text(left);
   if (text.size() > 126) return false;
@@ -237,22 +295,26 @@ bool regcomp_is_bounded(const std::string &left) {
   return operators <= 16 && pluses <= 4 && copies < 100000;
 }
 
+// A rule added with its checks; null_side 1 passes a null left side, 2 a
+// null right side.
 void add(Model &model, bool sort, int run, const std::string &left, const std::string &right,
-         int again, int ruletype) {
-  if ((ruletype == 0 || ruletype == 2 || ruletype == 3) && !regcomp_is_bounded(left)) {
+         int again, int ruletype, int null_side = 0) {
+  if ((ruletype == 0 || ruletype == 2 || ruletype == 3) && !null_side && !regcomp_is_bounded(left)) {
     if (show_calls) fprintf(stderr, "/* not made: regcomp could take unbounded work */\n");
     return;
   }
   const bool due = sort && !model.tables_exist;
-  const LogMark mark;
-  const int result = sort ? add_sort_rule(run, left.c_str(), right.c_str(), again, ruletype)
-                          : add_merge_rule(left.c_str(), right.c_str(), again, ruletype);
+  const LogMark mark(model);
+  const char *l = null_side == 1 ? nullptr : left.c_str();
+  const char *r = null_side == 2 ? nullptr : right.c_str();
+  const int result = sort ? add_sort_rule(run, l, r, again, ruletype) : add_merge_rule(l, r, again, ruletype);
+  record(std::to_string(result));
   if (due) {
     model.tables_exist = true;
     model.tables = 8;
     memset(model.sort_rules, 0, sizeof model.sort_rules);
   }
-  std::string log = after_implicit_init(mark.appended(), due);
+  std::string_view log = after_implicit_init(mark.text(), due);
   check_log_bookkeeping(model, mark);
 
   if (sort && (run < 0 || run >= model.tables)) {
@@ -263,6 +325,11 @@ void add(Model &model, bool sort, int run, const std::string &left, const std::s
   if (ruletype < 0 || ruletype > 4) {
     check(result == RULE_TYPE_INVALID, "an invalid ruletype is not refused");
     check(log.empty(), "an invalid ruletype wrote to the log");
+    return;
+  }
+  if (null_side) {
+    check(result == RULE_SIDE_MISSING, "a null side is not refused");
+    check(log.empty(), "a null side wrote to the log");
     return;
   }
   if (result == 0) {
@@ -298,17 +365,18 @@ void run_program(Program &prog) {
   int steps = 0;
   while (!prog.done() && ++steps <= 64) {
     const uint8_t op = prog.byte();
-    switch (op % 11) {
+    if (log_overflowed(model, LOG_LIMIT / 4) && show_calls) fprintf(stderr, "ordrules_msg_buffer_ptr = 0;\n");
+    switch (op % 12) {
       case 0: {  // initialize
         const int n = prog.byte() % 12 - 2;
         const bool had = model.tables_exist;
-        const LogMark mark;
+        const LogMark mark(model);
         if (show_calls) fprintf(stderr, "initialize(%d);\n", n);
         const int result = initialize(n);
         check(result == (n < 0 ? 0 : n), "initialize returned another count");
         std::string expected = std::string(had ? "ORDRULES: Removing old Sort-Tables!\n" : "") +
                                "ORDRULES: Initializing " + std::to_string(result) + " Sort Tables.\n";
-        check(mark.appended() == expected, "the notes of initialize are wrong");
+        check(mark.text() == expected, "the notes of initialize are wrong");
         check_log_bookkeeping(model, mark);
         model.tables_exist = true;
         model.tables = result;
@@ -324,13 +392,13 @@ void run_program(Program &prog) {
         const int ruletype = (flags >> 1) % 7 - 1;  // -1 to 5: two invalid ones
         const std::string left = prog.text();
         const std::string right = prog.text();
-        if (show_calls && op % 11 == 1)
+        if (show_calls && op % 12 == 1)
           fprintf(stderr, "add_sort_rule(%d, %s, %s, %d, %d);\n", run, quoted(left).c_str(),
                   quoted(right).c_str(), again, ruletype);
         else if (show_calls)
           fprintf(stderr, "add_merge_rule(%s, %s, %d, %d);\n", quoted(left).c_str(),
                   quoted(right).c_str(), again, ruletype);
-        add(model, op % 11 == 1, run, left, right, again, ruletype);
+        add(model, op % 12 == 1, run, left, right, again, ruletype);
         break;
       }
       case 4:
@@ -352,13 +420,20 @@ void run_program(Program &prog) {
         ordrules_msg_logging = prog.byte() & 1 ? (op >> 4) + 1 : 0;
         if (show_calls) fprintf(stderr, "ordrules_msg_logging = %d;\n", ordrules_msg_logging);
         break;
-      case 9: {  // the Lisp side lowers the log length (to 0 for a 0 byte)
+      case 9: {  // the Lisp side writes the log length: 0 for a 0 byte, lowered
+                 // for a byte below 0x80, below 0 up to 0xBF, else beyond
+                 // every text
         const uint8_t b = prog.byte();
-        if (ordrules_msg_buffer_ptr > 0) {
-          ordrules_msg_buffer_ptr = b ? b % (ordrules_msg_buffer_ptr + 1) : 0;
-          if (show_calls) fprintf(stderr, "ordrules_msg_buffer_ptr = %d;\n", ordrules_msg_buffer_ptr);
-          model.log_lowered = true;
-        }
+        if (b == 0)
+          ordrules_msg_buffer_ptr = 0;
+        else if (b < 0x80)
+          ordrules_msg_buffer_ptr = b % (model.log_length + 1);
+        else if (b < 0xC0)
+          ordrules_msg_buffer_ptr = b == 0x80 ? INT_MIN : 0x7F - b;
+        else
+          ordrules_msg_buffer_ptr = INT_MAX - (b - 0xC0);
+        if (show_calls) fprintf(stderr, "ordrules_msg_buffer_ptr = %d;\n", ordrules_msg_buffer_ptr);
+        model.log_lowered = true;
         break;
       }
       case 10: {  // the Lisp side drops the log: pointer to null (and the length
@@ -371,6 +446,27 @@ void run_program(Program &prog) {
         model.log_lowered = false;
         break;
       }
+      case 11: {  // a null text for a key or a rule's side
+        const uint8_t which = prog.byte();
+        const int run = prog.byte() % 12 - 2;
+        if (which % 4 < 2) {
+          if (show_calls && which % 2 == 0) fprintf(stderr, "gen_sortkey(NULL, %d);\n", run);
+          if (show_calls && which % 2 == 1) fprintf(stderr, "gen_mergekey(NULL);\n");
+          gen_key(model, which % 2 == 0, std::string(), which % 2 == 0 ? run : 0, true);
+        } else {
+          const bool sort = which & 4;
+          const int null_side = which % 4 - 1;  // 1 left, 2 right
+          const int ruletype = (which >> 3) % 5;
+          const std::string other = prog.text();
+          if (show_calls)
+            fprintf(stderr, "add_%s_rule(%s%s, %s, 0, %d);\n", sort ? "sort" : "merge",
+                    sort ? (std::to_string(run) + ", ").c_str() : "",
+                    null_side == 1 ? "NULL" : quoted(other).c_str(), null_side == 2 ? "NULL" : quoted(other).c_str(),
+                    ruletype);
+          add(model, sort, run, other, other, 0, ruletype, null_side);
+        }
+        break;
+      }
     }
   }
 }
@@ -378,8 +474,20 @@ void run_program(Program &prog) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Program prog(data, size);
-  run_program(prog);
+  uint64_t with_shortcuts = 0;
+  for (int shortcuts : {1, 0}) {
+    transcript = 0xCBF29CE484222325ull;
+    ordrules_test_reset();
+    ordrules_test_shortcuts(shortcuts);
+    ordrules_test_log_block_limit(LOG_LIMIT);
+    show_calls = trace_calls && shortcuts;
+    Program prog(data, size);
+    run_program(prog);
+    if (shortcuts)
+      with_shortcuts = transcript;
+    else
+      check(transcript == with_shortcuts, "the shortcuts changed a result or a log text");
+  }
   ordrules_test_reset();
   return 0;
 }

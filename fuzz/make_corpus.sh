@@ -48,7 +48,7 @@ printf '\x00' >"$corpus/stylgen/empty"
 
 # ---- engine: programs of engine calls (fuzz_engine.cpp gives the coding) ---
 # op bytes: 0 initialize, 1 sort rule, 2 merge rule, 4 sort key, 6 merge key,
-# 8 trace switch, 9 lower the log length, 10 drop the log.
+# 8 trace switch, 9 write the log length, 10 drop the log, 11 a null text.
 # A rule: op, flags (bit 0 again, (flags >> 1) % 7 - 1 the ruletype), run + 2,
 # then left and right as a length byte and the bytes.
 text() { printf "\\x$(printf %02x ${#1})%s" "$1"; }
@@ -80,3 +80,22 @@ trace() { printf '\x08\x01'; }
   } >"$corpus/engine/ruletypes"
 # A long key, cut at 1023 bytes, and a rule that doubles it.
 { rule 2 1 0 0 a aa; printf "\x06\xfe\x01a"; } >"$corpus/engine/long-key"
+# A match behind the position is none: the bytes before it stay.
+{ trace; rule 2 2 0 0 '\[+|[&\\]+' '-'; mkey '^ [ {&ab'; mkey 'x&'; } >"$corpus/engine/match-behind"
+# Again chains: each a to c through b, a rule that rewrites a text into
+# itself, and a re-scan that sees the whole rest of the key ("$" at its end).
+{ rule 2 4 1 0 a b; rule 2 4 0 0 b c; mkey "$(printf 'a%.0s' {1..40})"; printf '\x00\x04'
+  rule 1 1 1 0 q q; key 4 0 qqqq; rule 1 4 1 1 a A; rule 1 3 0 1 'x+' ''; rule 1 3 0 1 'z$' Z
+  key 4 1 "a$(printf 'x%.0s' {1..200})yz"; } >"$corpus/engine/again-chains"
+# Rules filed under their escaped byte, tried at the other bytes in the
+# catch-all pass.
+{ trace; rule 2 3 0 0 '[a-c]' L; rule 2 3 0 0 '\.?x' R; rule 2 4 0 0 . -; rule 2 3 1 0 '\w' W
+  mkey '.x'; mkey 'x .x a- .y'; } >"$corpus/engine/escaped-first-byte"
+# The blank-compression rules spelt otherwise, and a sort set with deletions.
+{ rule 2 3 0 0 '[[:blank:]]+' ' '; rule 2 3 1 0 $'^[ \t]{1,}' ''; rule 2 3 1 0 $'[ \t][ \t]*$' ''
+  mkey $' a \t b  '; rule 1 0 0 0 ' ' ''; rule 1 1 0 0 , ''; rule 1 0 0 0 - ''; rule 1 0 0 0 A a
+  key 4 0 'Gauss-Seidel, A b'; trace; mkey $'\tx  y '; key 4 0 'a, b-c'; } >"$corpus/engine/spellings-deletions"
+# Null texts for keys and rule sides; log lengths below 0 and beyond the text.
+{ trace; printf '\x0b\x00\x02\x0b\x01\x02\x0b\x02\x02'; text a; printf '\x0b\x07\x03'; text a
+  rule 2 0 0 0 a b; printf '\x09\x85'; mkey ab; printf '\x09\xc3'; mkey ba; printf '\x09\x03'; mkey aa
+  } >"$corpus/engine/null-texts-log-lengths"

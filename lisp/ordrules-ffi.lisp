@@ -58,8 +58,9 @@
   (:return-type ffi:int)
   (:language :c))
 
-;;; Return 0, -1 for a pass RUN without a sort table, or the regex library's
-;;; code for a pattern that does not compile. AGAIN is non-zero for :again.
+;;; Return 0, -1 for a pass RUN without a sort table, -2 for a RULETYPE
+;;; outside 0 to 4, -3 for NIL as a side, or the regex library's code for a
+;;; pattern that does not compile. AGAIN is non-zero for :again.
 (ffi:def-call-out add-sort-rule
   (:name "add_sort_rule")
   (:arguments (run ffi:int) (left ffi:c-string) (right ffi:c-string)
@@ -73,8 +74,9 @@
   (:return-type ffi:int)
   (:language :c))
 
-;;; The key rewritten by the sort table of pass RUN, or by the merge table.
-;;; The engine returns a fresh block that the runtime frees once converted.
+;;; The key rewritten by the sort table of pass RUN, or by the merge table
+;;; (NIL is the empty key). The engine returns a fresh block that the
+;;; runtime frees once converted.
 (ffi:def-call-out gen-sortkey
   (:name "gen_sortkey")
   (:arguments (key ffi:c-string) (run ffi:int))

@@ -1,16 +1,16 @@
 // The rule engine's own view of its state: rule records, rule tables, the
-// log appends and the rewriting loop, shared by the engine and its tests.
+// output writer, the log appends, allocation and the rewriting loop, shared
+// by the engine's sources, its test hooks and its benchmarks. Nothing here
+// is visible outside the engine (see ordrules.h).
 #ifndef ORDRULES_INTERNAL_H
 #define ORDRULES_INTERNAL_H
 
 #include <regex.h>
 #include <stddef.h>
+#include <string.h>
 
 #include "ordrules.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
+#include "rxsub.h"
 
 // Size of ordrules_string_buffer: the longest key with its NUL.
 #define OUTPUT_BUFFER_SIZE 1024
@@ -32,19 +32,36 @@ extern "C" {
 // match and groups 1 to 9.
 #define MATCH_REGISTERS 10
 
-// Result of add_sort_rule, add_merge_rule and add_rule for a ruletype
-// outside 0 (automatic) to 4 (char): nothing is added. Distinct from -1 (run
-// out of range) and from every code of the regex library (all positive).
-#define RULE_TYPE_INVALID (-2)
+// Again re-scans that may begin one after the other at one output position.
+// An again rule that matches there once more is applied like a rule without
+// the option: its replacement stands as written and the scan goes on behind
+// the match. A re-scan at a later position starts the count afresh, so a
+// key may re-scan at every position of its output. (The fuzz build also
+// defines AGAIN_RESCANS_PER_KEY, a bound on the re-scans of one key in all,
+// see fuzz/CMakeLists.txt; nothing else does.)
+#define AGAIN_RESCANS_AT_ONE_MARK 16
 
-// Again re-scans nest at most this deep. An again rule that matches at this
-// depth is applied like a rule without the option: its replacement stands
-// as written and the scan goes on behind the match.
-#define AGAIN_DEPTH_MAX 32
+// The longest re-scan text of an again match, its replacement followed by
+// the rest of the text behind the match, that is rewritten as it is: a
+// longer one is cut to its first RESCAN_TEXT_MAX bytes, and so is the
+// expansion of the replacement. (The re-scan text of a rule whose
+// replacement holds its own match can grow without end.) The fuzz build
+// sets a smaller bound (fuzz/CMakeLists.txt).
+#ifndef RESCAN_TEXT_MAX
+#define RESCAN_TEXT_MAX (16 * 1024)
+#endif
 
-// Bytes in a map of the bytes at which a regexp rule's match can begin: one
-// bit for each byte value.
-#define FIRST_BYTE_MAP_SIZE (256 / 8)
+// Bytes in a map of byte values: one bit for each, bit c in byte c / 8.
+#define BYTE_MAP_SIZE (256 / 8)
+
+// What the speed code (ordrules_shortcuts.h, which states what each field
+// promises) keeps of a regexp rule.
+typedef struct RegexpShortcuts {
+  unsigned char first_bytes[BYTE_MAP_SIZE];  // bytes at which a match may begin
+  unsigned char byte_run;                    // BYTE_RUN_NONE, BYTE_RUN or BYTE_RUN_TO_END
+  unsigned char run_bytes[BYTE_MAP_SIZE];    // the bytes of a plain run
+  int literal_template_len;                  // -1 unless the template is its own expansion
+} RegexpShortcuts;
 
 // One rule. The fields of the three kinds share storage position by position.
 typedef struct Rule {
@@ -64,60 +81,72 @@ typedef struct Rule {
     unsigned char extended;  // regexp rule: 1 for eregexp or automatic, 0 for bregexp
   };
   struct Rule *next;  // next rule of the same bucket, null for the last
-  // Regexp rule: bit c (byte c / 8, bit c % 8) is set when a match tried at a
-  // position whose byte is c may succeed; a clear bit means regexec surely
-  // fails there. Every bit is set for a pattern that can match the empty
-  // text, or whose match may begin behind the position.
-  unsigned char first_bytes[FIRST_BYTE_MAP_SIZE];
-  // Regexp rule whose left side is one run of bytes of a set (see
-  // BYTE_RUN_...): the rule matches without regexec, as regexec would.
-  unsigned char byte_run;                      // BYTE_RUN_NONE for any other
-  unsigned char run_bytes[FIRST_BYTE_MAP_SIZE];  // the set, a map like first_bytes
-  // Regexp rule: the length of its template when the template holds neither
-  // "&" nor a backslash and so expands to itself; -1 otherwise.
-  int literal_template_len;
+  // A regexp rule filed under the byte that its left side escapes, whose
+  // matches may also begin with another byte, stands in CATCH_ALL too, as a
+  // second record that shares the texts and the pattern of the first. In
+  // that record: the escaped byte, where the bucket's pass has tried the
+  // rule, so that the catch-all pass passes over it. -1 in every other record.
+  short passed_over_at;
+  // Regexp rule: 1 when its left side holds a bar, whose alternatives the
+  // leading caret may not anchor, so that regexec may find a match behind
+  // the position (no match there).
+  unsigned char has_alternative;
+  RegexpShortcuts shortcuts;  // regexp rule only
 } Rule;
-
-// Kinds of Rule.byte_run: the left side is not a plain run; it is "X+" or
-// "^X+", or "X+$" or "^X+$", where X is one byte (written as itself or, for
-// a byte special in patterns, behind a backslash) or a bracket expression of
-// single bytes without ranges, classes or negation.
-#define BYTE_RUN_NONE 0
-#define BYTE_RUN 1
-#define BYTE_RUN_TO_END 2
 
 typedef struct RuleBucket {
   Rule *first;  // null while the bucket is empty
   Rule *last;   // meaningful only while first is not null
-  // A byte's bucket of two rules or more: for each byte d, the first rule
-  // that may match a text whose second byte is d, or null when none can.
-  // The rules before it are string rules of two bytes or more with another
-  // second byte, which match nothing there and write no trace line. Null
-  // while there is no such index (the rules are then tried from first).
-  struct Rule **by_second_byte;
+  struct Rule **by_second_byte;  // speed code: the second-byte index, or null
 } RuleBucket;
 
 typedef struct RuleTable {
   RuleBucket buckets[RULE_BUCKETS];
-  // What the rewriting does at a byte c while no trace is written, kept up
-  // to date as rules are added. Without BYTE_RULES, c is written as c ^ the
-  // low eight bits, without a look at the rules: that is c itself where no
-  // rule can apply, and the replacement where the first rule of c's bucket
-  // is a char rule without the again option (it always matches first). With
-  // BYTE_RULES the rules of the bucket and of CATCH_ALL are tried. A table
-  // filled with zero bytes holds no rule and copies every byte.
+  // Speed code: what the rewriting does at each byte while no trace is
+  // written, and whether a rule writes a NUL byte (ordrules_shortcuts.h).
+  // A table filled with zero bytes holds no rule and copies every byte.
   unsigned short byte_code[256];
-  // Non-zero once a char rule with the NUL byte as its replacement is in the
-  // table; without one the output holds no NUL before its end.
   unsigned char writes_nul;
 } RuleTable;
 
-#define BYTE_RULES 0x100
-
 // The sort tables (element run for sort pass run; null before the first
 // initialization) and the merge table.
-extern RuleTable *SortRules;
-extern RuleTable MergeRules;
+extern "C" RuleTable *SortRules;
+extern "C" RuleTable MergeRules;
+
+// The one writer of an output area: it knows the last byte of the area,
+// which is kept for the NUL, and cuts whatever would pass it.
+struct Output {
+  char *pos;    // where the next byte goes
+  char *limit;  // the last byte of the area, kept for the NUL
+
+  // Every byte but the NUL's is written: nothing more fits.
+  bool full() const { return pos == limit; }
+  size_t room() const { return static_cast<size_t>(limit - pos) + 1; }  // NUL included
+
+  void put(char c) {
+    if (pos < limit) *pos++ = c;
+  }
+  void put(const char *s, size_t n) {
+    size_t fits = static_cast<size_t>(limit - pos);
+    if (n > fits) n = fits;
+    if (n <= 8) {  // most replacements: cheaper than a call of memcpy
+      for (size_t i = 0; i < n; ++i) pos[i] = s[i];
+    } else {
+      memcpy(pos, s, n);
+    }
+    pos += n;
+  }
+  // Copies a NUL-terminated text, reading no more of it than fits.
+  void put_text(const char *s) { put(s, strnlen(s, static_cast<size_t>(limit - pos))); }
+  // Writes the expansion of a template, cut where the area ends.
+  void put_expansion(const char *tmpl, const regmatch_t *registers, const char *source) {
+    pos += rxsub_cut(tmpl, registers, source, pos, room());
+  }
+  void end() { *pos = '\0'; }
+};
+
+extern "C" {
 
 // Log appends: a text without its NUL, one byte (a NUL appends nothing), an
 // int in decimal. They never look at ordrules_msg_logging. A text that the
@@ -127,8 +156,9 @@ void logc(int c);
 void logi(int value);
 
 // Adds a rule to table; run is shown in the trace line (-1: merge table).
-// Returns 0, RULE_TYPE_INVALID, REG_ESPACE when memory runs out, or the regex
-// library's code for a left side that does not compile.
+// Returns 0, RULE_TYPE_INVALID, RULE_SIDE_MISSING, REG_ESPACE when memory
+// runs out, or the regex library's code for a left side that does not
+// compile.
 int add_rule(RuleTable *table, const char *left, const char *right, int again,
              int ruletype, int run);
 
@@ -137,23 +167,23 @@ int add_rule(RuleTable *table, const char *left, const char *right, int again,
 // ordrules_string_buffer, also stored in ordrules_string_buffer_used_bytes.
 int apply_rules(RuleTable *table, const char *source, char *destination, unsigned room);
 
-// Test hooks.
-// Releases every table, rule and the log block and puts every global back to
-// its state at program load.
-void ordrules_test_reset(void);
-// Size of the log block and the free room that the engine has counted in it.
-int ordrules_test_log_block_size(void);
-int ordrules_test_log_free_room(void);
-// Makes the nth engine allocation from now fail (1 = the next one); 0 stops it.
-void ordrules_test_fail_allocation(int nth);
-// While off (0), regexp rules added from now on take no shortcut: a
-// first-byte map with every byte set, no plain byte run and no literal
-// template, so that regexec and the template expander do all the work at
-// every position; on (1) at program load and after ordrules_test_reset.
-void ordrules_test_regexp_shortcuts(int on);
+}  // extern "C"
 
-#ifdef __cplusplus
-}
-#endif
+// Allocation of everything the engine keeps. ordrules_test_fail_allocation
+// makes one of these fail (fail_allocation_after).
+void *engine_malloc(size_t n);
+void *engine_calloc(size_t count, size_t n);
+void *engine_realloc(void *p, size_t n);
+// A fresh copy of the n bytes at s with a NUL behind them, or null.
+char *copy_text(const char *s, size_t n);
+
+// The engine's state back as at program load, and views of it, for the
+// test hooks (ordrules_test_hooks.h).
+void fail_allocation_after(int nth);  // 0: no allocation fails
+void reset_rule_tables();             // no sort tables, an empty merge table
+void reset_log();                     // no log block, its first size, its largest size
+void limit_log_block(size_t bytes);   // the largest size, 1024 times a power of two
+int log_block_size();
+int log_free_room();
 
 #endif

@@ -15,6 +15,12 @@ bool known_code(int errcode) { return errcode >= REG_NOERROR && errcode <= REG_E
 }  // namespace
 
 extern "C" int mregcomp(regex_t **out, const char *pattern, int cflags) {
+  if (pattern == nullptr) {
+    // Refused as the library refuses a pattern that does not compile: the
+    // record holds nothing, and regfree accepts it.
+    *out = static_cast<regex_t *>(std::calloc(1, sizeof(regex_t)));
+    return *out ? REG_BADPAT : REG_ESPACE;
+  }
   regex_t *preg = static_cast<regex_t *>(std::malloc(sizeof(regex_t)));
   *out = preg;
   if (preg == nullptr) return REG_ESPACE;

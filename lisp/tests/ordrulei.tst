@@ -121,3 +121,39 @@ t
        (setf ordrules:ordrules-msg-logging 0)
        (tst:codes (ordrules:msg-log)))
 #.(tst:codes (format nil "Mappings: (merge-mapping `~C') -> `~:*~C'.~%~%" (code-char 241)))
+
+;;; NIL for a text: the empty key, a refused rule, the runtime alive.
+
+(progn (ordrules:clear-msg-log)
+       (list (ordrules:gen-mergekey nil) (ordrules:gen-sortkey nil 0)
+             (ordrules:add-merge-rule nil "x" 0 ordrules:+ruletype-string+)
+             (ordrules:add-sort-rule 0 "x" nil 0 ordrules:+ruletype-auto+)
+             (ordrules:msg-log)))
+("" "" -3 -3 "")
+
+;;; A log length below 0 or beyond the text counts as 0 or as the text's
+;;; length: the next note is written inside the log.
+
+(progn (ordrules:clear-msg-log)
+       (ordrules:initialize 1)
+       (setf ordrules:ordrules-msg-buffer-ptr -16)
+       (ordrules:initialize 2)
+       (ordrules:msg-log))
+"ORDRULES: Removing old Sort-Tables!
+ORDRULES: Initializing 2 Sort Tables.
+"
+
+(progn (setf ordrules:ordrules-msg-buffer-ptr 100000)
+       (ordrules:initialize 1)
+       (list ordrules:ordrules-msg-buffer-ptr (length (ordrules:msg-log))))
+(148 148)
+
+;;; Nothing of the engine but its published names can be reached from Lisp.
+
+(tst:failure (ffi:def-call-out apply-rules (:name "apply_rules") (:library :default)
+               (:arguments) (:return-type ffi:int) (:language :stdc)))
+"FFI::FIND-FOREIGN-FUNCTION: no dynamic object named \"apply_rules\" in library :DEFAULT"
+
+(tst:failure (ffi:def-c-var merge-rules (:name "MergeRules") (:library :default)
+               (:type ffi:int)))
+"FFI::FIND-FOREIGN-VARIABLE: no dynamic object named \"MergeRules\" in library :DEFAULT"

@@ -56,6 +56,12 @@ nil
     (rx:mregfree preg)))
 (8 t "Unmatched ( or \\(")
 
+;; NIL for the pattern is refused like a pattern that does not compile.
+(multiple-value-bind (code preg) (rx:mregcomp nil rx:+reg-extended+)
+  (prog1 (list code (typep preg 'ffi:foreign-address) (rx:mregerror code preg))
+    (rx:mregfree preg)))
+(2 t "Invalid regular expression")
+
 (rx:mregerror rx:+reg-nomatch+ nil)
 "No match"
 (rx:mregerror 0 nil)

@@ -59,8 +59,7 @@ TEST_F(ApplyRules, RegexpRules) {
       {"a+", "[&]", "aab", "[aa]b"},
       {"x$", "Y", "xxax", "xxaY"},
       {"(b)(c)?", "<\\2\\1>", "abcab", "a<cb>a<b>"},
-      // A match found behind the position drops the bytes before it.
-      {"a|b", "B", "xxb", "B"},
+      {"a|b", "B", "xxb", "xxB"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.left);
@@ -70,8 +69,21 @@ TEST_F(ApplyRules, RegexpRules) {
   }
 }
 
+// A match that regexec finds behind the position, as it can for a left side
+// with an alternative that the leading caret does not anchor, is no match
+// there: its trace line ends as for a failed compare, and no byte is lost.
+TEST_F(ApplyRules, MatchBehindThePositionIsNoMatch) {
+  add("\\[+|[&\\\\]+", "-", 0, 2);
+  EXPECT_EQ(apply("^ [ {&ab"), "^ - {-ab");
+  start_trace();
+  EXPECT_EQ(apply("x&"), "x-");
+  EXPECT_EQ(log_text(),
+            "Mappings: (compare `x&' :bregexp `^\\[+|[&\\\\]+')\n"
+            "Mappings: (compare `&' :bregexp `^\\[+|[&\\\\]+') match!\n");
+}
+
 TEST_F(ApplyRules, EmptyMatchCountsAsNoMatch) {
-  ordrules_msg_logging = 1;
+  start_trace();
   add("x*", "-", 0, 3);
   add("y?", "+", 1, 3);
   ordrules_msg_buffer_ptr = 0;
@@ -107,16 +119,53 @@ TEST_F(ApplyRules, LongRescanIsNotCorrupted) {
   EXPECT_EQ(apply("xa" + tail + "z"), "xc" + std::string(300, 'c') + "z");
 }
 
-TEST_F(ApplyRules, AgainDepthIsBounded) {
-  // Each rule rewrites a text into itself and is again the first to match.
-  add("a", "a", 1);
-  add("q", "Q");
-  EXPECT_EQ(apply("aqa"), "aQa");
-  ordrules_test_reset();
-  add("a", "aa", 1, 1);
-  std::string out = apply("a");
-  EXPECT_EQ(out, std::string(out.size(), 'a'));
-  EXPECT_LE(out.size(), 2u * (AGAIN_DEPTH_MAX + 1));
+// Each again re-scan is one more turn of the loop: a chain of them has no
+// depth limit.
+TEST_F(ApplyRules, AgainChainsHaveNoDepthLimit) {
+  add("a", "b", 1, 4);
+  add("b", "c");
+  EXPECT_EQ(apply(std::string(40, 'a')), std::string(40, 'c'));
+  EXPECT_EQ(apply(std::string(1500, 'a')), std::string(1023, 'c'));
+}
+
+// Re-scans that begin at one output position end: the rules below are each
+// again the first to match at the start of their own replacement.
+TEST_F(ApplyRules, AgainRescansAtOnePositionEnd) {
+  struct Case {
+    const char *left, *right;
+    std::string key, result;
+  };
+  const Case cases[] = {
+      {"a", "a", "aqa", "aQa"},
+      // Sixteen re-scans at the start, each one b longer; then the rule
+      // applies as written and the scan goes on behind it.
+      {"a", "ab", "a", "a" + std::string(17, 'b')},
+      // Each a the output reaches starts a chain of its own, until the
+      // output is full.
+      {"a", "aa", "a", std::string(1023, 'a')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.right);
+    ordrules_test_reset();
+    add(c.left, c.right, 1, 1);
+    add("q", "Q");
+    EXPECT_EQ(apply(c.key), c.result);
+  }
+}
+
+// The re-scan text is the replacement and the whole rest of the text behind
+// the match, also what the output could not hold, and "$" matches only at
+// its end; beyond the bound of a re-scan text its end is cut.
+TEST_F(ApplyRules, RescanSeesTheWholeRestOfTheText) {
+  add("a", "A", 1, 4);
+  add("x+", "", 0, 3);
+  add("z$", "Z", 0, 3);
+  // The re-scan text: "A", the x's, "yz"; the longest that fits is exact.
+  for (size_t xs : {1100, RESCAN_TEXT_MAX - 3}) {
+    SCOPED_TRACE(xs);
+    EXPECT_EQ(apply("a" + std::string(xs, 'x') + "yz"), "AyZ");
+  }
+  EXPECT_EQ(apply("a" + std::string(RESCAN_TEXT_MAX - 2, 'x') + "yz"), "Ay");
 }
 
 TEST_F(ApplyRules, NulReplacementEndsTheText) {
@@ -132,8 +181,7 @@ TEST_F(ApplyRules, TraceLinesOfTriedRules) {
   add("ce", "y", 0, 1);   // string, tried only where cd failed
   add("d+", "D", 0, 3);   // catch-all regexp, e
   add("\\.", "P", 0, 2);  // regexp in the bucket of the dot, b
-  ordrules_msg_logging = 1;
-  ordrules_msg_buffer_ptr = 0;
+  start_trace();
   EXPECT_EQ(apply("ace.fd"), "byPfD");
   EXPECT_EQ(log_text(),
             "Mappings: (compare `ace.fd' :char `a') match!\n"
@@ -171,8 +219,7 @@ TEST_F(ApplyRules, ManyRulesOfOneBucket) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(apply(c.key), c.result) << c.key;
-    ordrules_msg_logging = 1;
-    ordrules_msg_buffer_ptr = 0;
+    start_trace();
     EXPECT_EQ(apply(c.key), c.result) << c.key;
     EXPECT_EQ(log_text(), c.trace) << c.key;
     ordrules_msg_logging = 0;

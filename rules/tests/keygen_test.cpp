@@ -8,13 +8,9 @@ using KeyGeneration = Engine;
 
 TEST_F(KeyGeneration, FirstSortKeyInitializesImplicitly) {
   EXPECT_EQ(sort_key("Key", 3), "Key");
-  EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n");
+  EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION);
   EXPECT_EQ(sort_key("Key", 0), "Key");
-  EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n");
+  EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION);
 }
 
 TEST_F(KeyGeneration, MergeKeyNeedsNoInitialization) {
@@ -43,8 +39,7 @@ TEST_F(KeyGeneration, TraceLines) {
   ASSERT_EQ(initialize(2), 2);
   ASSERT_EQ(add_sort_rule(1, "b", "c", 0, 0), 0);
   ASSERT_EQ(add_merge_rule("a", "b", 0, 0), 0);
-  ordrules_msg_logging = 1;
-  ordrules_msg_buffer_ptr = 0;
+  start_trace();
   EXPECT_EQ(merge_key("xa"), "xb");
   EXPECT_EQ(sort_key("b", 1), "c");
   EXPECT_EQ(sort_key("", 0), "");
@@ -67,9 +62,7 @@ TEST_F(KeyGeneration, SwitchOffGivesTheSameKeysAndOnlyNotes) {
     EXPECT_EQ(sort_key("aeb", 0), "ab");
     EXPECT_EQ(merge_key("a   b"), "a b");
     if (!logging) {
-      EXPECT_EQ(log_text(),
-                "ORDRULES: Performing implicit initialization.\n"
-                "ORDRULES: Initializing 8 Sort Tables.\n");
+      EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION);
     }
   }
 }
@@ -77,8 +70,7 @@ TEST_F(KeyGeneration, SwitchOffGivesTheSameKeysAndOnlyNotes) {
 TEST_F(KeyGeneration, RunOutsideTheTablesReturnsTheKeyUnchanged) {
   ASSERT_EQ(add_sort_rule(0, "a", "b", 0, 0), 0);
   EXPECT_EQ(sort_key("aaaa", 0), "bbbb");
-  ordrules_msg_logging = 1;
-  ordrules_msg_buffer_ptr = 0;
+  start_trace();
   for (int run : {8, -1, 1000}) {
     SCOPED_TRACE(run);
     EXPECT_EQ(sort_key("ab", run), "ab");
@@ -92,6 +84,16 @@ TEST_F(KeyGeneration, RunOutsideTheTablesReturnsTheKeyUnchanged) {
   std::string long_key(1500, 'k');
   EXPECT_EQ(sort_key(long_key, 9), long_key.substr(0, OUTPUT_BUFFER_SIZE - 1));
   EXPECT_EQ(ordrules_string_buffer_used_bytes, OUTPUT_BUFFER_SIZE - 1);
+}
+
+TEST_F(KeyGeneration, NullKeyIsTheEmptyKey) {
+  ASSERT_EQ(add_merge_rule("", "x", 0, 0), 0);
+  start_trace();
+  EXPECT_EQ(take(gen_mergekey(nullptr)), "");
+  EXPECT_EQ(take(gen_sortkey(nullptr, 0)), "");
+  EXPECT_EQ(output_buffer(), "");
+  EXPECT_EQ(log_text(), "Mappings: (merge-mapping `') -> `'.\n\n" + IMPLICIT_INITIALIZATION +
+                            "Mappings: (sort-mapping `' :run 0) -> `'.\n\n");
 }
 
 TEST_F(KeyGeneration, FailedCopyReturnsNull) {

@@ -74,6 +74,23 @@ TEST_F(LogBuffer, LoweredLengthRestartsTheText) {
   EXPECT_EQ(std::string(ordrules_msg_buffer), "new\n");
 }
 
+// The Lisp side may only lower the length; a value below 0 counts as 0, and
+// one above the text as the text's length, so nothing is written outside
+// the block.
+TEST_F(LogBuffer, LengthOutsideTheTextIsTakenAtItsBounds) {
+  logs("abcdef");
+  ordrules_msg_buffer_ptr = -16;
+  logs("xy");
+  EXPECT_EQ(log_text(), "xy");
+  ordrules_msg_buffer_ptr = 5000;
+  logs("z");
+  EXPECT_EQ(log_text(), "xyz");
+  ordrules_msg_buffer_ptr = INT_MIN;
+  logs("0");
+  EXPECT_EQ(log_text(), "0");
+  EXPECT_EQ(ordrules_test_log_block_size(), 1024);
+}
+
 TEST_F(LogBuffer, NullPointerStartsABlockOfTheReachedSize) {
   logs(std::string(1500, 'x').c_str());
   ASSERT_EQ(ordrules_test_log_block_size(), 2048);
@@ -101,4 +118,15 @@ TEST_F(LogBuffer, AppendThatCannotGrowIsDropped) {
   EXPECT_EQ(ordrules_test_log_block_size(), 1024);
   logs("+kept");
   EXPECT_EQ(log_text(), full + "+kept");
+
+  ordrules_test_reset();
+  ordrules_test_log_block_limit(2048);
+  logs(full.c_str());
+  logs(full.c_str());
+  logs("lost");  // 2050 bytes with the NUL
+  EXPECT_EQ(log_text(), full + full);
+  EXPECT_EQ(ordrules_test_log_block_size(), 2048);
+  ordrules_msg_buffer_ptr = 10;  // room behind the text again
+  logs(full.c_str());
+  EXPECT_EQ(log_text(), full.substr(0, 10) + full);
 }

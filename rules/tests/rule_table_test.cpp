@@ -10,20 +10,17 @@ using RuleTables = Engine;
 
 TEST_F(RuleTables, FirstSortRuleInitializesImplicitly) {
   EXPECT_EQ(add_sort_rule(0, "a", "b", 0, 0), 0);
-  EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n");
+  EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION);
   EXPECT_EQ(sort_key("xa", 0), "xb");
   EXPECT_EQ(sort_key("xa", 7), "xa");
 }
 
 TEST_F(RuleTables, RunOutOfRangeAddsNothing) {
-  ordrules_msg_logging = 1;
+  start_trace();
   EXPECT_EQ(add_sort_rule(-1, "a", "b", 0, 0), -1);
   EXPECT_EQ(add_sort_rule(8, "a", "b", 0, 0), -1);
   EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n"
+            IMPLICIT_INITIALIZATION +
             "ORDRULES: add_sort_rule(): run is out of range.\n"
             "ORDRULES: add_sort_rule(): run is out of range.\n");
   ordrules_msg_logging = 0;
@@ -97,7 +94,7 @@ TEST_F(RuleTables, AutomaticClassification) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.shown);
     ordrules_test_reset();
-    ordrules_msg_logging = 1;
+    start_trace();
     ASSERT_EQ(add_merge_rule(c.left, c.right, 0, 0), 0);
     EXPECT_EQ(log_text(), std::string("Mappings: add (merge-rule ") + c.shown + ").\n");
     ordrules_msg_logging = 0;
@@ -106,7 +103,7 @@ TEST_F(RuleTables, AutomaticClassification) {
 }
 
 TEST_F(RuleTables, ExplicitRuleTypes) {
-  ordrules_msg_logging = 1;
+  start_trace();
   ASSERT_EQ(add_merge_rule("a+", "P", 0, 1), 0);
   ASSERT_EQ(add_merge_rule("\\(ab\\)", "G", 0, 2), 0);
   ASSERT_EQ(add_merge_rule("cd", "xy", 0, 4), 0);
@@ -122,14 +119,13 @@ TEST_F(RuleTables, ExplicitRuleTypes) {
 }
 
 TEST_F(RuleTables, TraceLinesOfAddedRules) {
-  ordrules_msg_logging = 1;
+  start_trace();
   EXPECT_EQ(add_sort_rule(0, "ae", "a", 0, 0), 0);
   EXPECT_EQ(add_merge_rule("a", "b", 1, 0), 0);
   EXPECT_EQ(add_sort_rule(2, "a+", "x", 0, 3), 0);
   EXPECT_EQ(add_merge_rule("ab", "xy", 0, 4), 0);
   EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n"
+            IMPLICIT_INITIALIZATION +
             "Mappings: add (sort-rule `ae' `a' :string :run 0).\n"
             "Mappings: add (merge-rule `a' `b' :char :again).\n"
             "Mappings: add (sort-rule `^a+' `x' :eregexp :run 2).\n"
@@ -140,9 +136,7 @@ TEST_F(RuleTables, SwitchOffAddsTheSameRulesSilently) {
   EXPECT_EQ(add_sort_rule(0, "ae", "a", 0, 0), 0);
   EXPECT_EQ(add_merge_rule("a", "b", 1, 0), 0);
   EXPECT_NE(add_merge_rule("[a", "x", 0, 0), 0);
-  EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n");
+  EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION);
   EXPECT_EQ(sort_key("aeb", 0), "ab");
   EXPECT_EQ(merge_key("xa"), "xb");
 }
@@ -154,23 +148,33 @@ TEST_F(RuleTables, PatternThatDoesNotCompileIsRefused) {
   char message[128];
   regerror(expected, &probe, message, sizeof message);
 
-  ordrules_msg_logging = 1;
+  start_trace();
   EXPECT_EQ(add_merge_rule("[a", "x", 0, 0), expected);
   EXPECT_EQ(log_text(), std::string("Regular Expression Error: ") + message + "\n");
   ordrules_msg_logging = 0;
   EXPECT_EQ(merge_key("[a"), "[a");
 }
 
+TEST_F(RuleTables, NullSideIsRefused) {
+  start_trace();
+  EXPECT_EQ(add_merge_rule(nullptr, "x", 0, 0), RULE_SIDE_MISSING);
+  EXPECT_EQ(add_merge_rule("a", nullptr, 1, 3), RULE_SIDE_MISSING);
+  EXPECT_EQ(add_sort_rule(0, nullptr, nullptr, 0, 4), RULE_SIDE_MISSING);
+  EXPECT_EQ(add_sort_rule(9, nullptr, "x", 0, 1), -1);
+  EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION + "ORDRULES: add_sort_rule(): run is out of range.\n");
+  ordrules_msg_logging = 0;
+  EXPECT_EQ(merge_key("a"), "a");
+  EXPECT_EQ(sort_key("a", 0), "a");
+}
+
 TEST_F(RuleTables, RuleTypeOutOfRangeIsRefused) {
-  ordrules_msg_logging = 1;
+  start_trace();
   for (int ruletype : {-1, 5, 128}) {
     EXPECT_EQ(add_merge_rule("a", "b", 0, ruletype), RULE_TYPE_INVALID);
     EXPECT_EQ(add_sort_rule(0, "a", "b", 0, ruletype), RULE_TYPE_INVALID);
   }
   ordrules_msg_logging = 0;
-  EXPECT_EQ(log_text(),
-            "ORDRULES: Performing implicit initialization.\n"
-            "ORDRULES: Initializing 8 Sort Tables.\n");
+  EXPECT_EQ(log_text(), IMPLICIT_INITIALIZATION);
   EXPECT_EQ(merge_key("a"), "a");
   EXPECT_EQ(sort_key("a", 0), "a");
 }
@@ -184,7 +188,7 @@ TEST_F(RuleTables, FailedAllocationAddsNothing) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.left);
     ordrules_test_reset();
-    ordrules_msg_logging = 1;
+    start_trace();
     logs("");  // the log block exists, so only the rule's own allocations can fail
     int failures = 0;
     for (int nth = 1; nth < 10; ++nth) {
@@ -224,19 +228,36 @@ TEST_F(RuleTables, EscapedFirstByteChoosesTheBucket) {
   EXPECT_NE(MergeRules.buckets['.'].first, nullptr);
 }
 
+// "\.?x" can begin with x, "\w" with any letter: filed under the escaped
+// byte, each keeps its place there and is tried at every other byte in the
+// catch-all pass, in the order of that pass, once at each position.
 TEST_F(RuleTables, EscapedStartThatCanMatchOtherBytesIsTriedEverywhere) {
-  // "\.?x" can begin with x, "\w" with any letter: filed under the escaped
-  // byte they would never be tried there.
+  ASSERT_EQ(add_merge_rule("[a-c]", "L", 0, 3), 0);
   ASSERT_EQ(add_merge_rule("\\.?x", "X", 0, 3), 0);
+  ASSERT_EQ(add_merge_rule(".", "-", 0, 4), 0);
   ASSERT_EQ(add_merge_rule("\\w", "W", 0, 3), 0);
-  EXPECT_EQ(merge_key("x .x a-"), "X X W-");
-  EXPECT_EQ(MergeRules.buckets['.'].first, nullptr);
-  EXPECT_EQ(MergeRules.buckets['w'].first, nullptr);
+  EXPECT_EQ(merge_key(".x"), "X");
+  EXPECT_EQ(merge_key("x .x a- .y"), "X X L- -W");
+  EXPECT_EQ(merge_trace("w", "W"),
+            "Mappings: (compare `w' :eregexp `^\\w') match!\n"
+            "Mappings: (merge-mapping `w') -> `W'.\n\n");
+  EXPECT_EQ(merge_trace("x", "X"),
+            "Mappings: (compare `x' :eregexp `^[a-c]')\n"
+            "Mappings: (compare `x' :eregexp `^\\.?x') match!\n"
+            "Mappings: (merge-mapping `x') -> `X'.\n\n");
+}
+
+TEST_F(RuleTables, RuleOfBothPassesIsTriedOnceAtItsByte) {
+  ASSERT_EQ(add_merge_rule("\\.?x", "X", 0, 3), 0);
+  EXPECT_EQ(merge_trace(".y", ".y"),
+            "Mappings: (compare `.y' :eregexp `^\\.?x')\n"
+            "Mappings: (compare `y' :eregexp `^\\.?x')\n"
+            "Mappings: (merge-mapping `.y') -> `.y'.\n\n");
 }
 
 TEST_F(RuleTables, LongRegexpLeftSideIsCompiledWhole) {
   std::string left = "(" + std::string(200, 'a') + ")b";
-  ordrules_msg_logging = 1;
+  start_trace();
   ASSERT_EQ(add_merge_rule(left.c_str(), "<\\1>", 0, 3), 0);
   EXPECT_EQ(log_text(), "Mappings: add (merge-rule `^" + left + "' `<\\1>' :eregexp).\n");
   ordrules_msg_logging = 0;

@@ -126,6 +126,14 @@ TEST(MregcompTest, APatternThatDoesNotCompileStillStoresTheRecord) {
   // ~Compiled hands the failed record to mregfree, which must accept it.
 }
 
+// A null pattern (NIL from Lisp) is refused like one that does not compile.
+TEST(MregcompTest, ANullPatternIsRefused) {
+  Compiled re(nullptr, REG_EXTENDED);
+  EXPECT_EQ(re.code, REG_BADPAT);
+  ASSERT_NE(re.preg, nullptr);
+  EXPECT_EQ(error_text(re.code, re.preg), "Invalid regular expression");
+}
+
 // Bytes above 127 are single characters even in a UTF-8 process locale,
 // where the library would take them as parts of multibyte characters.
 TEST(MregcompTest, MatchesByteByByteInAUtf8Locale) {

@@ -1,16 +1,18 @@
-// Shortcuts of regexp rules: a rule is not tried where its pattern cannot
-// begin, a plain run of bytes of one set is matched without regexec, and a
+// The engine's shortcuts: a rule is not tried where its pattern cannot
+// begin, a plain run of bytes of one set is matched without regexec, a
 // template without "&" or a backslash is written as it stands, and while the
-// trace is off the bytes that no rule needs to be tried for are copied or
-// translated in a loop of their own. Each is checked against the library
-// and the full loop doing all the work: no key and no trace line may change.
+// trace is off the bytes that no rule needs to be tried for are copied,
+// translated or dropped in a loop of their own. Each is checked against the
+// library and the full loop doing all the work: no key and no trace line
+// may change.
 #include <clocale>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "ordrules_shortcuts.h"
 
-using RegexpShortcuts = Engine;
+using Shortcuts = Engine;
 
 namespace {
 
@@ -20,7 +22,7 @@ std::string map_of_first_catch_all_rule() {
   std::string bytes;
   if (!rule) return "<no rule>";
   for (int c = 1; c < 256; ++c)
-    if (rule->first_bytes[c / 8] & (1u << (c % 8))) bytes += static_cast<char>(c);
+    if (in_byte_map(rule->shortcuts.first_bytes, static_cast<unsigned char>(c))) bytes += static_cast<char>(c);
   return bytes;
 }
 
@@ -33,7 +35,7 @@ std::string all_bytes_but(const std::string &left_out) {
 
 }  // namespace
 
-TEST_F(RegexpShortcuts, MapOfEachPattern) {
+TEST_F(Shortcuts, MapOfEachPattern) {
   ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);  // maps are of bytes all the same
   struct Case {
     const char *left;
@@ -47,13 +49,16 @@ TEST_F(RegexpShortcuts, MapOfEachPattern) {
       {"\xC3\xA4", "\xC3"},
       {"[^a]", all_bytes_but("a")},
       {".", all_bytes_but("")},
-      // Every byte stays possible: an empty match, a match behind the position.
+      // A match found behind the position is none, so an alternative
+      // serves with the bytes of its branches.
+      {"a|b", "ab"},
+      {"(a)|b", "ab"},
+      {"(ab|cd)x", "ac"},
+      // Every byte stays possible where the match can be empty.
       {"x*", all_bytes_but("")},
       {"y?z?", all_bytes_but("")},
       {"$", all_bytes_but("")},
-      {"a|b", all_bytes_but("")},
-      {"(a)|b", all_bytes_but("")},
-      {"(ab|cd)x", all_bytes_but("")},  // any bar keeps every byte, nested or not
+      {"a|x*", all_bytes_but("")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.left);
@@ -66,7 +71,7 @@ TEST_F(RegexpShortcuts, MapOfEachPattern) {
 
 // Each rule set is applied to every text twice, once without shortcuts and
 // once with them; keys and the whole log must agree.
-TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
+TEST_F(Shortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
   struct Rules {
     const char *name;
     std::vector<std::vector<const char *>> rules;  // left, right, again ("1"), ruletype
@@ -84,13 +89,29 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
                       {"^o+", "0", "1", "3"}, {"\\++", "P", "", "2"}, {"[ \t]+$", "", "1", "3"}}},
       {"again runs", {{"a+", "b", "1", "3"}, {"b+", "c", "", "3"}, {"x+$", "a", "1", "3"}}},
       {"near runs", {{"[a-c]+", "R", "", "3"}, {"[^ ]+$", "N", "", "3"}, {"\\w+", "W", "", "3"},
-                     {"e+x", "X", "", "3"}, {"[[:digit:]]+", "D", "", "3"}, {"u*", "U", "", "3"}}},
+                     {"e+x", "X", "", "3"}, {"[[:digit:]]+", "D", "", "3"}, {"u*", "U", "", "3"},
+                     {"aa*a", "A", "", "3"}, {"o{1,2}", "O", "", "3"}, {"[ \t][ ]*", "_", "", "3"}}},
+      {"spelt runs", {{"[[:blank:]]+", "_", "", "3"}, {"x{1,}", "X", "", "3"},
+                      {"[[:punct:]][[:punct:]]*$", "P", "", "3"}, {"[[:upper:][:digit:]]+", "<&>", "", "3"},
+                      {"[[:cntrl:]]+", "C", "", "3"}, {"oo*", "0", "1", "3"}, {"[[:space:]]{1,}$", "", "1", "3"},
+                      {"^[[:alpha:]][[:alpha:]]*", "w", "", "3"}}},
+      // A bucket's rule comes before a plain run of CATCH_ALL at its byte.
+      {"bucket before plain run", {{" x", "X", "", "1"}, {" +", "_", "", "3"}}},
+      // A rule filed under its escaped byte is tried at the other bytes in
+      // the catch-all pass.
+      {"escaped first byte", {{"\\.?x", "R", "", "3"}, {".", "-", "", "4"}, {"\\s+", "S", "", "3"},
+                              {"[a-c]+", "C", "", "3"}, {"\\w", "W", "1", "3"}}},
 
       // Bytes decided by a char rule are translated without the rules while
       // the trace is off.
       {"char rules", {{"x.", "X", "", "3"}, {"x", "y", "", "4"}, {"a", "b", "", "4"}, {"ab", "Z", "", "1"},
                       {"c", "d", "1", "4"}, {"d", "e", "", "4"}, {"qq", "Q", "", "1"}, {"q", "", "", "4"}, {"\xE4", "ae", "", "1"},
                       {"[ ]+", "_", "", "3"}}},
+      // And dropped, or translated, where the first rule is a string rule of
+      // one byte to none or to one.
+      {"one-byte string rules", {{" ", "", "", "0"}, {",", "", "", "1"}, {"-", "", "", "0"}, {"a", "x", "", "1"},
+                                 {"e", "", "1", "1"}, {"o", "", "", "4"}, {"[ ,]+", "_", "", "3"}, {"b", "", "", "1"},
+                                 {"bc", "B", "", "1"}}},
   };
   std::string every_byte;
   for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
@@ -99,7 +120,8 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
       "",  "a",  "  the  quick brown fox  ", "\tabc d\t", "xyab cde yx", "qqzq", "mood boots",
       "M\xFC" "ller Stra\xDF" "e", "K\xC3\xA4se \xC3\xB6l", "a.x b.y [c]", "the end s",
       "\xE4\xF6\xFCzz\xFC", "x]..x z ...", "+++a++ oo", "ab\xE4\xE4", "\xE4\xE4 ", "12 ab3 \t",
-      every_byte.c_str(), every_byte_twice.c_str(), "xa xb abcq cd  x", "qx ab", "x",
+      every_byte.c_str(), every_byte_twice.c_str(), "xa xb abcq cd  x", "qx ab", "x", "a x",
+      "Gauss-Seidel, Verfahren --,, e-e", ".x .y x.\t.\n z",
   };
   // Runs: 0 without shortcuts, trace on; 1 with shortcuts, trace on; 2 with
   // shortcuts, trace off (the quiet loop).
@@ -109,7 +131,7 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
     std::vector<std::string> keys[3];
     for (int run = 0; run < 3; ++run) {
       ordrules_test_reset();
-      ordrules_test_regexp_shortcuts(run > 0);
+      ordrules_test_shortcuts(run > 0);
       ordrules_msg_logging = run < 2;
       for (const auto &r : set.rules)
         ASSERT_EQ(add_merge_rule(r[0], r[1], r[2][0] == '1', r[3][0] - '0'), 0) << r[0];
@@ -124,7 +146,7 @@ TEST_F(RegexpShortcuts, PassingOverChangesNoKeyAndNoTraceLine) {
   }
 }
 
-TEST_F(RegexpShortcuts, PlainRunsAreRecognized) {
+TEST_F(Shortcuts, PlainRunsAreRecognized) {
   struct Case {
     const char *left;
     int byte_run;
@@ -133,9 +155,17 @@ TEST_F(RegexpShortcuts, PlainRunsAreRecognized) {
       {" +", BYTE_RUN},        {"^[ \t]+", BYTE_RUN},       {"[ \t]+$", BYTE_RUN_TO_END},
       {"\\.+", BYTE_RUN},      {"[]x]+", BYTE_RUN},          {"\xE4+$", BYTE_RUN_TO_END},
       {"a+b", BYTE_RUN_NONE},  {"[a-c]+", BYTE_RUN_NONE},    {"[^a]+", BYTE_RUN_NONE},
-      {"\\w+", BYTE_RUN_NONE}, {"a*", BYTE_RUN_NONE},        {"[[:alpha:]]+", BYTE_RUN_NONE},
+      {"\\w+", BYTE_RUN_NONE}, {"a*", BYTE_RUN_NONE},
       {"a+$$", BYTE_RUN_NONE}, {"(a)+", BYTE_RUN_NONE},      {"a++", BYTE_RUN_NONE},
       {"[\\]+", BYTE_RUN_NONE}, {"a|b+", BYTE_RUN_NONE},
+      // Other spellings of a run.
+      {"[[:alpha:]]+", BYTE_RUN},      {"[[:blank:]]+", BYTE_RUN},       {" {1,}", BYTE_RUN},
+      {"[ \t][ \t]*", BYTE_RUN},       {"^[[:blank:]]{1,}$", BYTE_RUN_TO_END},
+      {"[ \t][ \t]*$", BYTE_RUN_TO_END}, {"\\.\\.*", BYTE_RUN},            {"[x[:digit:]]+", BYTE_RUN},
+      {"[ \t][ ]*", BYTE_RUN_NONE},    {"a{1}", BYTE_RUN_NONE},          {"a{1,2}", BYTE_RUN_NONE},
+      {"a{2,}", BYTE_RUN_NONE},        {"[[.a.]]+", BYTE_RUN_NONE},      {"[[=a=]]+", BYTE_RUN_NONE},
+      {"aa*a", BYTE_RUN_NONE},         {"a*a", BYTE_RUN_NONE},           {"[[:alpha:]-]+", BYTE_RUN_NONE},
+      {"[[]+", BYTE_RUN_NONE},         {"[^[:blank:]]+", BYTE_RUN_NONE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.left);
@@ -144,16 +174,13 @@ TEST_F(RegexpShortcuts, PlainRunsAreRecognized) {
     const Rule *rule = MergeRules.buckets[CATCH_ALL].first;
     if (!rule) rule = MergeRules.buckets[static_cast<unsigned char>(c.left[1])].first;  // "\\." rules
     ASSERT_NE(rule, nullptr);
-    EXPECT_EQ(rule->byte_run, c.byte_run);
+    EXPECT_EQ(rule->shortcuts.byte_run, c.byte_run);
   }
 }
 
-TEST_F(RegexpShortcuts, PassedOverRuleStillWritesItsTraceLine) {
+TEST_F(Shortcuts, PassedOverRuleStillWritesItsTraceLine) {
   ASSERT_EQ(add_merge_rule(" +", "_", 0, 3), 0);
-  ordrules_msg_logging = 1;
-  ordrules_msg_buffer_ptr = 0;
-  EXPECT_EQ(merge_key("a b"), "a_b");
-  EXPECT_EQ(log_text(),
+  EXPECT_EQ(merge_trace("a b", "a_b"),
             "Mappings: (compare `a b' :eregexp `^ +')\n"
             "Mappings: (compare ` b' :eregexp `^ +') match!\n"
             "Mappings: (compare `b' :eregexp `^ +')\n"
