@@ -13,12 +13,8 @@
 // which shows that both did the same work. Peak memory is the largest
 // resident set among the road's processes (getrusage of the children).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <ftw.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -29,6 +25,7 @@
 
 #include "bench_keys.h"
 #include "ordrules.h"
+#include "program_run.h"
 
 #ifndef ROAD_SCRIPT
 #error "ROAD_SCRIPT must name scripts/road"
@@ -114,25 +111,14 @@ struct Files {
 Files *files = nullptr;
 
 // Runs scripts/road on index into the output directory out, with standard
-// output and error into out.err; returns its exit status (-1 when it did
-// not run) and the peak resident set of its processes in KiB.
+// output into out.out and standard error into out.err; returns its exit
+// status (-1 when it did not run) and the peak resident set of its
+// processes in KiB.
 int run_road(const std::string &index, const std::string &out, long *peak_kib) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    int err = open((out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0) _exit(127);
-    dup2(err, 1);
-    dup2(err, 2);
-    execl("/bin/bash", "bash", ROAD_SCRIPT, "--build", ROAD_BUILD_DIR, index.c_str(), out.c_str(),
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
-  *peak_kib = usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const program_run::Result r = program_run::run("/bin/bash", {ROAD_SCRIPT, "--build", ROAD_BUILD_DIR, index, out},
+                                                 "/dev/null", out + ".out", out + ".err");
+  *peak_kib = r.peak_rss_kib;
+  return r.status;
 }
 
 // The engine's part of the road on keys; returns the bytes of log written.

@@ -1,5 +1,5 @@
 // Runs a program once, as a shell would with redirections, for the tests
-// and the benchmark of tex2kvr: standard input from a file, standard output
+// of tex2kvr and the benchmarks: standard input from a file, standard output
 // and error to files (/dev/null for output that is not looked at).
 #ifndef PROGRAM_RUN_H
 #define PROGRAM_RUN_H
