@@ -102,15 +102,16 @@ struct LogMark {
         from(!block ? 0 : ptr < 0 ? 0 : ptr > model.log_length ? model.log_length : ptr) {}
   const char *block;
   int ptr;
+  // Where the text appended after the mark begins: 0 without a block at the
+  // mark, else ptr within its bounds (a block that grew kept its text).
   int from;
 
   bool appended() const { return ordrules_msg_buffer != block || ordrules_msg_buffer_ptr != ptr; }
   // The text in place, valid until the next append (a trace can be long).
   std::string_view text() const {
     if (!ordrules_msg_buffer || !appended()) return std::string_view();
-    int start = block ? from : 0;  // a block that grew kept its text
-    check(ordrules_msg_buffer_ptr >= start, "the log shrank");
-    std::string_view t(ordrules_msg_buffer + start, static_cast<size_t>(ordrules_msg_buffer_ptr - start));
+    check(ordrules_msg_buffer_ptr >= from, "the log shrank");
+    std::string_view t(ordrules_msg_buffer + from, static_cast<size_t>(ordrules_msg_buffer_ptr - from));
     record(t);
     return t;
   }
@@ -130,9 +131,8 @@ void check_log_bookkeeping(Model &model, const LogMark &mark) {
   model.log_lowered = false;
   model.log_length = ptr;
   // The text before the mark was checked when it was appended.
-  const int from = mark.block ? mark.from : 0;
   check(ordrules_msg_buffer[ptr] == '\0', "the log text is not NUL-terminated at its length");
-  check(!memchr(ordrules_msg_buffer + from, '\0', static_cast<size_t>(ptr - from)),
+  check(!memchr(ordrules_msg_buffer + mark.from, '\0', static_cast<size_t>(ptr - mark.from)),
         "the log holds a NUL inside its text");
 }
 
