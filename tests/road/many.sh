@@ -2,9 +2,10 @@
 # The road on an index whose log is far longer than one Lisp string can be:
 # 3,000 entries drawn from road.idx and from entries of a book's index below
 # (1 to 3 KB of trace each), with a key of 2,100 bytes of words, blanks and
-# TABs and one of 3,000 letters among them (megabytes of trace each). Each entry must come out of the long run as it comes out of a
-# run of its own: its key lines, and its trace in the log, byte for byte,
-# behind the lines of the rules (the whole log of a run on an empty index).
+# TABs and one of 3,000 letters among them (megabytes of trace each). Each
+# entry must come out of the long run as it comes out of a run of its own:
+# its key lines, and its trace in the log, byte for byte, behind the lines of
+# the rules (the whole log of a run on an empty index).
 #
 #   many.sh SOURCE-DIR BUILD-DIR
 set -uo pipefail
